@@ -1,0 +1,3 @@
+#include "app/startup.h"
+
+int run_wobbleto() { return 0; }
