@@ -1,0 +1,31 @@
+// What the character thread needs of its windows: the platform's side of the frame loop.
+#pragma once
+
+#include <memory>
+
+struct App_State_Record;
+
+class CharacterWindows {
+public:
+    virtual ~CharacterWindows() = default;
+    // Creates the presentation surfaces and the "UI" and "Wobbleto" windows; false ends the thread.
+    virtual bool create(App_State_Record& state) = 0;
+    // Handles every waiting window event; false when the session asks the program to quit.
+    virtual bool dispatch_pending(App_State_Record& state) = 0;
+    // Sleeps until a window event arrives or the timeout (seconds) passes.
+    virtual void wait_for_events(double timeout_seconds) = 0;
+    // Per-frame window placement at the character's projected position.
+    virtual void place(App_State_Record& state) = 0;
+    // Draws the frame into the target and reads it back (the render step).
+    virtual void render(App_State_Record& state) = 0;
+    // Puts the read-back image into the character window.
+    virtual void present(App_State_Record& state) = 0;
+    // Closes the windows and releases the surfaces.
+    virtual void destroy(App_State_Record& state) = 0;
+};
+
+// Windows for this session: X11 when a display can be opened, else the headless twin.
+std::unique_ptr<CharacterWindows> make_character_windows();
+
+// The headless twin: no windows, sleeps in wait_for_events.
+std::unique_ptr<CharacterWindows> make_headless_character_windows();
