@@ -35,6 +35,7 @@ struct App_State_Record {
     // Character lifecycle (the Relaxed words cross threads)
     Relaxed<int> stop_character{0};
     Relaxed<int> character_running{0};
+    Relaxed<int> character_loop_active{0};  // from the thread's start until it leaves its loop
     Relaxed<int> character_mode{4};
     Relaxed<std::uint8_t> leaving{0};
     Relaxed<int> fade_in{0};

@@ -1,3 +1,69 @@
 #include "app/startup.h"
 
-int run_wobbleto() { return 0; }
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/command_queue.h"
+#include "app/commands.h"
+#include "framework/autostart.h"
+#include "framework/install_dir.h"
+#include "framework/instance_lock.h"
+
+namespace {
+
+std::string display_name() {
+    const char* d = std::getenv("DISPLAY");
+    return d ? d : "";
+}
+
+// SIGINT, SIGTERM and SIGHUP ask for Exit, so Ctrl-C and a logout end the program cleanly.
+void block_exit_signals(sigset_t* set) {
+    sigemptyset(set);
+    sigaddset(set, SIGINT);
+    sigaddset(set, SIGTERM);
+    sigaddset(set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, set, nullptr);
+}
+
+void forward_exit_signals(CommandQueue& queue, sigset_t set) {
+    std::thread([&queue, set] {
+        int sig = 0;
+        while (sigwait(&set, &sig) == 0) queue.post(kExit);
+    }).detach();
+}
+
+void create_long_lived_objects(App_State_Record&) {
+    // The device, the character model ("Wob_Idles.X"), the behaviour ("walk_test.xml"),
+    // the ragdoll and the segment sequencer are created here, in that order.
+}
+
+}  // namespace
+
+int run_wobbleto() {
+    App_State_Record& s = App_State;
+
+    // Blocked before any thread starts, so every thread inherits the mask.
+    sigset_t exit_signals;
+    block_exit_signals(&exit_signals);
+
+    static InstanceLock instance_lock;  // held until the process ends
+    if (instance_lock.acquire(display_name()) == InstanceLockResult::held_elsewhere) return 0;
+
+    enter_installation_folder();
+    create_long_lived_objects(s);
+    s.start_time = std::time(nullptr);
+    register_autostart(executable_path());
+
+    static CommandQueue queue;  // outlives the signal thread
+    forward_exit_signals(queue, exit_signals);
+    queue.post(kStartCharacterAtStartup);
+    while (handle_command(s, queue.wait_and_take())) {
+    }
+    return 0;
+}

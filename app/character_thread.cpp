@@ -1,0 +1,85 @@
+#include "app/character_thread.h"
+
+#include "app/app_state.h"
+#include "app/camera.h"
+#include "app/character_windows.h"
+#include "app/frame_timing.h"
+#include "framework/timer.h"
+
+namespace {
+
+void build_view_matrix(App_State_Record& s) {
+    D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
+}
+
+void update_view_position(App_State_Record& s) {
+    D3DXVECTOR3 p = project_to_desktop(s, s.character_position);
+    s.character_view_position = D3DXVECTOR3(p.x, p.y, 0.0f);
+}
+
+bool set_up(App_State_Record& s, CharacterWindows& windows) {
+    s.fade_in = 1;
+    s.fade_level = 0.0f;
+    s.physics_enabled = 1;
+    build_view_matrix(s);
+    s.ui_window_x = 64;
+    s.ui_window_y = 64;
+    if (!windows.create(s)) return false;
+    update_view_position(s);
+    s.character_running = 1;
+    return true;
+}
+
+void enter_slow_mode(App_State_Record&) {
+    // The overlay controls and their physics bodies are removed here once they exist.
+}
+
+void update(App_State_Record& s, CharacterWindows& windows) {
+    windows.place(s);
+    update_view_position(s);
+}
+
+void tear_down(App_State_Record& s, CharacterWindows& windows) {
+    s.stop_character = 0;
+    windows.destroy(s);
+    s.character_running = 0;
+}
+
+}  // namespace
+
+void frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& clock) {
+    if (!frame_timing_gate(s, clock.absolute_time())) return;
+    fade_step(s, s.ui_components != nullptr);
+    physics_step_update(s);
+    if (frame_time_update(s, clock.elapsed_time())) enter_slow_mode(s);
+    update(s, windows);
+    windows.render(s);
+    windows.present(s);
+    float gravity_factor = 0.0f;
+    gravity_update(s, &gravity_factor);
+}
+
+void run_character(App_State_Record& s, CharacterWindows& windows, FrameClock& clock) {
+    if (set_up(s, windows)) {
+        while (!s.stop_character) {
+            if (!windows.dispatch_pending(s)) break;
+            if (s.stop_character) break;
+            // Sleep until the next frame is due or a window event arrives, instead of spinning.
+            double wait = frame_time_until_due(s, clock.absolute_time());
+            if (wait > 0.0) {
+                windows.wait_for_events(wait);
+                continue;
+            }
+            frame_step(s, windows, clock);
+        }
+    }
+    s.character_loop_active = 0;
+    tear_down(s, windows);
+}
+
+void character_thread_main(App_State_Record& s) {
+    auto windows = make_character_windows();
+    SystemFrameClock clock;
+    run_character(s, *windows, clock);
+}

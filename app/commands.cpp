@@ -1,0 +1,116 @@
+#include "app/commands.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/character_thread.h"
+#include "app/shutdown.h"
+#include "model/character_mesh.h"
+
+namespace {
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A stop request, then a short sleep so that the thread can see it.
+void request_stop(App_State_Record& s, int sleep_milliseconds) {
+    if (s.character_running) {
+        s.stop_character = 1;
+        sleep_ms(sleep_milliseconds);
+    }
+}
+
+void play_appearance_sound(App_State_Record& s) {
+    if (!s.sound) return;
+    // The sound player plays it once it exists.
+}
+
+void clear_current_segment(App_State_Record& s) {
+    if (s.mesh) s.mesh->current_segment = nullptr;
+}
+
+void walk_off_run(App_State_Record& s, int sleep_milliseconds, int mode) {
+    request_stop(s, sleep_milliseconds);
+    // The old thread must be gone before the mode and the segment change under it.
+    stop_and_join_character_thread(s);
+    s.stop_character = 0;
+    s.leaving = 1;
+    s.character_mode = mode;
+    clear_current_segment(s);
+    start_character_thread(s);
+}
+}  // namespace
+
+bool character_is_live(const App_State_Record& s) {
+    return s.character_thread.joinable() && s.character_loop_active && !s.stop_character;
+}
+
+void start_character_thread(App_State_Record& s) {
+    if (s.character_thread.joinable()) {
+        if (character_is_live(s)) return;
+        // A thread that is stopping or tearing down ends first, so no restart is lost.
+        s.character_thread.join();
+    }
+    s.character_loop_active = 1;
+    s.character_thread = std::thread(character_thread_main, std::ref(s));
+}
+
+void stop_and_join_character_thread(App_State_Record& s) {
+    s.stop_character = 1;
+    if (s.character_thread.joinable()) s.character_thread.join();
+}
+
+bool handle_command(App_State_Record& s, int command) {
+    switch (command) {
+        case kAnimateTrayIcon:
+            // The tray icon animates once the tray exists.
+            break;
+        case kStartCharacter:
+        case kStartCharacterAtStartup:
+            if (character_is_live(s)) break;
+            s.character_mode = 6;
+            start_character_thread(s);
+            break;
+        case kStopCharacter:
+            request_stop(s, 40);
+            break;
+        case kWalkOffRun:
+            walk_off_run(s, 40, 4);
+            break;
+        case kRestartMode5:
+            walk_off_run(s, 400, 5);
+            break;
+        case kNoOperation:
+            break;
+        case kToggleCharacter:
+            if (!s.character_running) {
+                if (character_is_live(s)) break;  // still starting up
+                s.character_mode = 6;
+                start_character_thread(s);
+            } else {
+                play_appearance_sound(s);
+                s.fade_out = 1;
+                sleep_ms(40);
+            }
+            break;
+        case kToggleUserInterface:
+            play_appearance_sound(s);
+            if (!s.ui_hidden) {
+                s.fade_out = 1;
+                s.ui_hidden = 1;
+                s.hold_opaque = 1;
+            } else {
+                s.fade_in = 1;
+                s.hold_opaque = 1;
+            }
+            break;
+        case kAbout:
+            // The About box comes with the tray.
+            break;
+        case kExit:
+            shutdown_program(s);
+            return false;
+        default:
+            break;
+    }
+    return true;
+}

@@ -1,0 +1,89 @@
+#include "app/frame_timing.h"
+
+#include <algorithm>
+
+#include "app/app_state.h"
+
+bool frame_timing_gate(App_State_Record& s, double absolute_time) {
+    if (!s.timing_started) {
+        s.timing_started = true;
+        s.last_absolute_time = absolute_time;
+    }
+    s.app_time = absolute_time;
+    double delta = s.app_time - s.last_absolute_time;
+    s.absolute_time_total += delta;
+    s.frame_accumulator += delta;
+    s.last_absolute_time = s.app_time;
+    return s.frame_accumulator >= kFrameInterval;
+}
+
+double frame_time_until_due(const App_State_Record& s, double absolute_time) {
+    if (!s.timing_started) return 0.0;
+    return kFrameInterval - (s.frame_accumulator + (absolute_time - s.last_absolute_time));
+}
+
+void fade_step(App_State_Record& s, bool overlay_controls_exist) {
+    const float t = static_cast<float>(s.frame_time);
+    if (s.fade_in) {
+        s.fade_elapsed += t;
+        if (s.fade_elapsed > 0.2f) {
+            s.fade_level += t * s.fade_rate;
+            if (s.fade_level > 1.0f) {
+                s.fade_level = 1.0f;
+                s.fade_in = 0;
+                s.ui_hidden = 0;
+                s.fade_elapsed = 0.0f;
+                s.hold_opaque = 0;
+            }
+        }
+    }
+    if (s.fade_out) {
+        s.fade_elapsed += t;
+        s.fade_level -= t * s.fade_rate;
+        if (s.fade_level < 0.0f) {
+            s.fade_level = 0.0f;
+            s.fade_elapsed = 0.0f;
+            s.hold_opaque = 0;
+            if (!s.ui_hidden) s.stop_character = 1;
+        }
+        if (!overlay_controls_exist && s.fade_level == 0.0f) s.fade_out = 0;
+    }
+}
+
+double physics_step_update(App_State_Record& s) {
+    double step = s.frame_accumulator;
+    if (s.physics_step != 0.0) step = std::clamp(step, 0.8 * s.physics_step, 1.2 * s.physics_step);
+    step = std::min(step, kMaxPhysicsStep);
+    s.physics_step = step;
+    s.frame_accumulator = 0.0;
+    return step;
+}
+
+bool frame_time_update(App_State_Record& s, double elapsed) {
+    s.frame_time = elapsed;
+    bool entered = false;
+    if (s.frame_time > kMaxFrameTime) {
+        ++s.slow_frame_count;
+        if (s.slow_frame_count > kSlowFramesForSlowMode && !s.slow_mode) {
+            s.slow_mode = 1;
+            entered = true;
+        }
+    } else {
+        s.slow_frame_count = 0;
+    }
+    s.frame_time = std::min(s.frame_time, kMaxFrameTime);
+    return entered;
+}
+
+float gravity_factor_for_level(int gravity_level) {
+    float f = static_cast<float>(gravity_level) / 100.0f;
+    if (f <= 0.4f || f >= 0.6f) return (f - 0.5f) * -18.0f;
+    return 0.0f;
+}
+
+bool gravity_update(App_State_Record& s, float* factor) {
+    if (s.gravity_level == s.last_gravity_level) return false;
+    if (factor) *factor = gravity_factor_for_level(s.gravity_level);
+    s.last_gravity_level = s.gravity_level;
+    return true;
+}

@@ -1,0 +1,35 @@
+// The arithmetic of the frame loop: gate, fade, physics step, frame time, gravity.
+// Pure functions over the state record, so that a fake clock can drive them.
+#pragma once
+
+struct App_State_Record;
+
+constexpr double kFrameInterval = 0.016;   // at most one frame step per this much time
+constexpr double kMaxPhysicsStep = 0.05;
+constexpr int kPhysicsSubsteps = 10;
+constexpr double kMaxFrameTime = 0.1;
+constexpr int kSlowFramesForSlowMode = 15;  // slow mode on the frame that takes the count above this
+
+// Timing gate: gathers absolute time into the accumulator; true when a frame is due.
+bool frame_timing_gate(App_State_Record& s, double absolute_time);
+
+// Seconds until the gate opens (0 or less: a frame is due now).
+double frame_time_until_due(const App_State_Record& s, double absolute_time);
+
+// Fade in and out by the previous frame's duration. Without overlay controls the step
+// itself clears fade_out once the level is exactly 0, which the controls do otherwise.
+void fade_step(App_State_Record& s, bool overlay_controls_exist);
+
+// Smooths the accumulated time into physics_step (±20 % of the last step, at most 0.05 s),
+// clears the accumulator and returns the step.
+double physics_step_update(App_State_Record& s);
+
+// Takes the measured frame duration into frame_time with slow-frame counting.
+// Returns true on the frame that enters slow mode.
+bool frame_time_update(App_State_Record& s, double elapsed);
+
+// Gravity factor k for a level in percent: (f - 0.5) * -18, with a dead zone between 40 and 60 %.
+float gravity_factor_for_level(int gravity_level);
+
+// True (with the factor) when gravity_level changed since it was last applied.
+bool gravity_update(App_State_Record& s, float* factor);

@@ -1,0 +1,29 @@
+// Windows for a session without a display: nothing is shown, the loop still runs.
+#include <time.h>
+
+#include <cmath>
+
+#include "app/character_windows.h"
+
+namespace {
+class HeadlessCharacterWindows final : public CharacterWindows {
+public:
+    bool create(App_State_Record&) override { return true; }
+    bool dispatch_pending(App_State_Record&) override { return true; }
+    void wait_for_events(double timeout_seconds) override {
+        if (timeout_seconds <= 0.0) return;
+        timespec ts{};
+        ts.tv_sec = static_cast<time_t>(timeout_seconds);
+        ts.tv_nsec = static_cast<long>((timeout_seconds - std::floor(timeout_seconds)) * 1e9);
+        nanosleep(&ts, nullptr);
+    }
+    void place(App_State_Record&) override {}
+    void render(App_State_Record&) override {}
+    void present(App_State_Record&) override {}
+    void destroy(App_State_Record&) override {}
+};
+}  // namespace
+
+std::unique_ptr<CharacterWindows> make_headless_character_windows() {
+    return std::make_unique<HeadlessCharacterWindows>();
+}

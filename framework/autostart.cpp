@@ -1,0 +1,84 @@
+#include "framework/autostart.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// Desktop-entry Exec quoting: the path in double quotes, with ", `, $ and \ escaped; % doubled.
+std::string quote_exec_argument(const std::string& arg) {
+    std::string out = "\"";
+    for (char c : arg) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+        if (c == '%') out += '%';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+// Escapes \ in a string value, and keeps line breaks out of the entry.
+std::string string_value(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
+}
+
+bool make_folder(const std::string& path) {
+    if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
+    return false;
+}
+}  // namespace
+
+std::string autostart_entry_path() {
+    std::string config;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') {
+        config = x;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        config = std::string(home) + "/.config";
+    } else {
+        return {};
+    }
+    return config + "/autostart/Wobbleto.desktop";
+}
+
+std::string autostart_entry_text(const std::string& program_path) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Wobbleto\n"
+           "Comment=A little character that lives on your desktop\n"
+           "Exec=" + string_value(quote_exec_argument(program_path)) + "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+bool register_autostart(const std::string& program_path) {
+    std::string path = autostart_entry_path();
+    if (path.empty() || program_path.empty()) return false;
+    std::string folder = path.substr(0, path.rfind('/'));
+    std::string config = folder.substr(0, folder.rfind('/'));
+    std::string text = autostart_entry_text(program_path);
+    std::string temp = path + ".tmp" + std::to_string(getpid());
+    bool ok = make_folder(config) && make_folder(folder);
+    if (ok) {
+        FILE* f = std::fopen(temp.c_str(), "w");
+        ok = f != nullptr;
+        if (f) {
+            ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+            ok = (std::fclose(f) == 0) && ok;
+        }
+        ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+        if (!ok) std::remove(temp.c_str());
+    }
+    if (!ok) std::fprintf(stderr, "Wobbleto: cannot write the autostart entry %s (%s).\n", path.c_str(), std::strerror(errno));
+    return ok;
+}

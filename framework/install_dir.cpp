@@ -1,0 +1,52 @@
+#include "framework/install_dir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string parent_folder(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+}  // namespace
+
+std::string executable_path() {
+    std::vector<char> buf(4096);
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return {};
+    return std::string(buf.data(), static_cast<std::size_t>(n));
+}
+
+std::string installation_folder() {
+    if (const char* home = std::getenv("WOBBLETO_HOME"); home && *home) return home;
+    std::string exe = executable_path();
+    if (exe.empty()) return {};
+    std::string dir = parent_folder(exe);
+    if (is_directory(dir + "/media")) return dir + "/media";
+    std::string installed = dir + "/../share/vzt/Wobbleto_Alpha";
+    if (is_directory(installed)) return installed;
+    return {};
+}
+
+bool enter_installation_folder() {
+    std::string folder = installation_folder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "Wobbleto: no installation folder found; media are read from the current directory.\n");
+        return false;
+    }
+    if (chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "Wobbleto: cannot enter the installation folder %s.\n", folder.c_str());
+        return false;
+    }
+    return true;
+}
