@@ -15,10 +15,10 @@ public:
 
     // Per frame: contact sounds, mouse control, blending and bone output.
     void Update();
-    // 1 when the thrown ragdoll has come to rest.
-    int FadeOutRequest();
+    // 1 when the thrown ragdoll has come to rest. (Virtual so that the sequencer's tests can stand in.)
+    virtual int FadeOutRequest();
     // Unprojects the start point (90 % of the width, 80 % of the height) into the character position.
-    void PlaceCharacterAtStart();
+    virtual void PlaceCharacterAtStart();
     // Places the floor from the desktop size (once, by the home capture).
     void PlaceFloor();
     // Advances the simulator by step seconds in the given number of substeps.
