@@ -40,13 +40,17 @@ void fade_step(App_State_Record& s, bool overlay_controls_exist) {
     if (s.fade_out) {
         s.fade_elapsed += t;
         s.fade_level -= t * s.fade_rate;
+        bool ended = false;
         if (s.fade_level < 0.0f) {
             s.fade_level = 0.0f;
             s.fade_elapsed = 0.0f;
             s.hold_opaque = 0;
             if (!s.ui_hidden) s.stop_character = 1;
+            ended = true;
         }
-        if (!overlay_controls_exist && s.fade_level == 0.0f) s.fade_out = 0;
+        // Only a fade that has run out is finished: one asked for while the level is already
+        // 0 (a frame of zero duration) must still end the run.
+        if (!overlay_controls_exist && ended) s.fade_out = 0;
     }
 }
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Two real processes on one Xvfb display: the second exits at once with code 0 and writes
+# nothing. A copy on another display runs. SIGTERM ends each cleanly with code 0.
+set -u
+program=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_xvfb() {
+  local n
+  for n in $(seq 200 260); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do
+      xdpyinfo -display ":$n" >/dev/null 2>&1 && { echo ":$n"; return 0; }
+      sleep 0.1
+    done
+  done
+  return 1
+}
+
+d1=$(start_xvfb) || fail "no Xvfb"
+d2=$(start_xvfb) || fail "no second Xvfb"
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+XDG_CONFIG_HOME=$work/first DISPLAY=$d1 "$program" >"$work/first.out" 2>&1 &
+first=$!; pids+=($first)
+sleep 1
+kill -0 "$first" 2>/dev/null || fail "first copy did not stay up: $(cat "$work/first.out")"
+
+XDG_CONFIG_HOME=$work/second DISPLAY=$d1 timeout 10 "$program" >"$work/second.out" 2>&1
+rc=$?
+[ "$rc" -eq 0 ] || fail "second copy exited with $rc"
+[ -s "$work/second.out" ] && fail "second copy printed: $(cat "$work/second.out")"
+[ -e "$work/second" ] && fail "second copy wrote its configuration"
+
+XDG_CONFIG_HOME=$work/third DISPLAY=$d2 "$program" >"$work/third.out" 2>&1 &
+third=$!; pids+=($third)
+sleep 1
+kill -0 "$third" 2>/dev/null || fail "copy on another display did not run: $(cat "$work/third.out")"
+[ -f "$work/third/autostart/Wobbleto.desktop" ] || fail "no autostart entry"
+
+for p in $first $third; do
+  kill -TERM "$p"
+  wait "$p"; rc=$?
+  [ "$rc" -eq 0 ] || fail "SIGTERM gave exit code $rc"
+done
+echo "1 passed, 0 failed"
