@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <thread>
 
 #include "framework/d3dx_math.h"
@@ -77,10 +78,12 @@ struct App_State_Record {
     int left_button_down = 0, middle_button_down = 0, right_button_down = 0;
 
     // Scene and camera
-    Effect* effect = nullptr;
-    EffectPool* effect_pool = nullptr;
+    // Shared with the material effects and the resource cache: copying the pointer is
+    // taking a reference.
+    std::shared_ptr<Effect> effect;
+    std::shared_ptr<EffectPool> effect_pool;
     unsigned effect_flags = 0;
-    CubeTexture* environment_map = nullptr;
+    std::shared_ptr<CubeTexture> environment_map;
     int pixel_shader_ok = 1;
     D3DXVECTOR3 character_position{0, 0, 0};
     D3DXVECTOR3 home_position{0, 0, 0};
