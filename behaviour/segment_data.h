@@ -10,10 +10,13 @@ public:
     Segment_data(const Segment_data&) = delete;
     Segment_data& operator=(const Segment_data&) = delete;
 
+    static constexpr int kNameUnits = 40;     // size of the name buffer
+    static constexpr int kMaxNameLength = 27;  // units the reader keeps of a name
+
     // Seconds the segment plays before the next one takes over: end - start - transition out.
     double play_length() const { return end_time - start_time - transition_out_time; }
 
-    char16_t* name = nullptr;  // 40 units, zero-filled; not used by the runtime
+    char16_t* name = nullptr;  // kNameUnits, zero-filled; not used by the runtime
     double start_time = 0.0;
     double end_time = 0.0;
     double transition_out_time = static_cast<double>(0.7f);
