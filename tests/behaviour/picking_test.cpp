@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/camera.h"
+#include "behaviour/mouse_data.h"
+#include "framework/cursor_position.h"
+#include "framework/ray_box.h"
+#include "physics/ragdoll_bone.h"
+
+namespace {
+
+// The desktop camera as the character thread sets it up: eye on -z looking at the origin.
+App_State_Record& desktop(App_State_Record& s) {
+    s.screen_width = 1024;
+    s.screen_height = 768;
+    s.near_plane = 20.0f;
+    s.eye_position = D3DXVECTOR3(0, 0, -1000.0f);
+    D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
+    return s;
+}
+
+struct Box {
+    int part;
+    D3DXVECTOR3 centre;
+    D3DXVECTOR3 size;
+    float rotation_z = 0.0f;
+};
+
+struct PickCase {
+    const char* what;
+    std::vector<Box> boxes;
+    D3DXVECTOR3 aim;  // world point whose desktop pixel the cursor is on
+    int part;
+    float distance;  // along the ray from the eye; < 0: not checked
+};
+
+void place(RagdollBone* bones, const std::vector<Box>& boxes) {
+    // Bodies not in the case sit far away, as unit boxes.
+    for (int i = 0; i < kRagdollBodyCount; ++i) {
+        D3DXMatrixTranslation(&bones[i].world, 5000.0f + 100.0f * i, 5000.0f, 0.0f);
+        bones[i].picking_box_size = D3DXVECTOR3(1, 1, 1);
+    }
+    for (const Box& b : boxes) {
+        D3DXMATRIX r, t;
+        D3DXMatrixRotationZ(&r, b.rotation_z);
+        D3DXMatrixTranslation(&t, b.centre.x, b.centre.y, b.centre.z);
+        bones[b.part].world = r * t;
+        bones[b.part].picking_box_size = b.size;
+    }
+}
+
+TEST(Picking, NearestPartUnderTheCursor) {
+    const D3DXVECTOR3 eye(0, 0, -1000), cube(20, 20, 20), far_point(60, 30, 0);
+    // A point halfway from the eye to far_point: the same pixel, nearer.
+    const D3DXVECTOR3 near_point = eye + (far_point - eye) * 0.5f;
+    const std::vector<PickCase> cases = {
+        {"hit", {{4, {0, 0, 0}, cube}}, {0, 0, 0}, 4, 990.0f},
+        {"miss beside the box", {{4, {0, 0, 0}, cube}}, {200, 0, 0}, 15, -1},
+        {"miss when every body is elsewhere", {}, {0, 0, 0}, 15, -1},
+        // The nearer box wins whatever its index; the distance is the picked box's own.
+        {"nearer of two, higher index", {{3, far_point, cube}, {7, near_point, cube}}, far_point, 7, -1},
+        {"nearer of two, lower index", {{2, near_point, cube}, {9, far_point, cube}}, far_point, 2, -1},
+        {"tie goes to the lower index", {{11, {0, 0, 0}, cube}, {5, {0, 0, 0}, cube}}, {0, 0, 0}, 5, 990.0f},
+        // A long thin box stood upright by its body rotation: hit only through the rotation.
+        {"rotated body", {{6, {0, 0, 0}, {100, 4, 4}, D3DX_PI / 2}}, {0, 40, 0}, 6, -1},
+        {"rotated body, beside it", {{6, {0, 0, 0}, {100, 4, 4}, D3DX_PI / 2}}, {40, 0, 0}, 15, -1},
+    };
+    for (const PickCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        App_State_Record s;
+        desktop(s);
+        RagdollBone bones[kRagdollBodyCount];
+        place(bones, c.boxes);
+        D3DXVECTOR3 pixel = project_to_desktop(s, c.aim);
+        mouse_data mouse;
+        mouse.pick_distance = -7.0f;
+        mouse.pick(s, bones, pixel.x, pixel.y);
+        EXPECT_EQ(mouse.picked_part, c.part);
+        EXPECT_NEAR(D3DXVec3Length(&mouse.pick_direction), 1.0f, 1e-5);
+        if (c.part == 15) {
+            EXPECT_EQ(mouse.pick_distance, -7.0f);  // a miss leaves the last distance alone
+            continue;
+        }
+        if (c.distance >= 0) {
+            EXPECT_NEAR(mouse.pick_distance, c.distance, 0.05f);
+        }
+        // The grab point lies on the picked box's surface, under the cursor.
+        D3DXVECTOR3 grab = s.eye_position + mouse.pick_direction * mouse.pick_distance;
+        D3DXMATRIX to_body;
+        ASSERT_TRUE(D3DXMatrixInverse(&to_body, nullptr, &bones[c.part].world));
+        D3DXVECTOR3 local;
+        D3DXVec3TransformCoord(&local, &grab, &to_body);
+        const D3DXVECTOR3& size = bones[c.part].picking_box_size;
+        float outside = std::fmax(std::fabs(local.x) - size.x / 2,
+                                  std::fmax(std::fabs(local.y) - size.y / 2, std::fabs(local.z) - size.z / 2));
+        EXPECT_NEAR(outside, 0.0f, 0.02f) << local.x << " " << local.y << " " << local.z;
+        D3DXVECTOR3 back = project_to_desktop(s, grab);
+        EXPECT_NEAR(back.x, pixel.x, 0.05f);
+        EXPECT_NEAR(back.y, pixel.y, 0.05f);
+    }
+}
+
+TEST(Picking, CursorRayThroughScreenCentreLooksDownTheViewAxis) {
+    App_State_Record s;
+    desktop(s);
+    mouse_data mouse;
+    mouse.pick(s, nullptr, 512, 512);  // the square view's centre
+    EXPECT_NEAR(mouse.pick_direction.x, 0, 1e-6);
+    EXPECT_NEAR(mouse.pick_direction.y, 0, 1e-6);
+    EXPECT_NEAR(mouse.pick_direction.z, 1, 1e-6);
+    EXPECT_EQ(mouse.picked_part, 15);
+}
+
+TEST(RayBox, Cases) {
+    struct Case {
+        const char* what;
+        D3DXVECTOR3 origin, direction;
+        bool hit;
+        float distance;
+    };
+    const D3DXVECTOR3 size(2, 4, 6);
+    const Case cases[] = {
+        {"straight on", {0, 0, -10}, {0, 0, 1}, true, 7},
+        {"from inside: the exit face", {0, 0, 0}, {1, 0, 0}, true, 1},
+        {"behind the origin", {0, 0, 10}, {0, 0, 1}, false, 0},
+        {"parallel, outside the slab", {5, 0, -10}, {0, 0, 1}, false, 0},
+        {"parallel, on the face plane", {1, 0, -10}, {0, 0, 1}, true, 7},
+        {"diagonal, clips a corner region", {-3, -3, 0}, {0.70710678f, 0.70710678f, 0}, true, 4.24264f * 2 / 3},
+        {"diagonal, passes the corner", {-3, 2.5f, 0}, {0.70710678f, 0.70710678f, 0}, false, 0},
+        {"zero direction", {0, 0, 0}, {0, 0, 0}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float d = -1;
+        EXPECT_EQ(ray_box_intersect(c.origin, c.direction, size, &d), c.hit);
+        if (c.hit) {
+            EXPECT_NEAR(d, c.distance, 1e-4);
+        }
+    }
+}
+
+TEST(MouseButtons, ChangedExactlyOnTheDownAndUpFrames) {
+    const int left[] = {0, 1, 1, 1, 0, 0, 1, 0};
+    const int left_changed[] = {0, 1, 0, 0, 1, 0, 1, 1};
+    const int right[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const int right_changed[] = {0, 0, 1, 1, 0, 1, 0, 0};
+    App_State_Record s;
+    mouse_data mouse;
+    for (int frame = 0; frame < 8; ++frame) {
+        s.left_button_down = left[frame];
+        s.right_button_down = right[frame];
+        mouse.track_buttons(s);
+        EXPECT_EQ(mouse.left_changed, left_changed[frame]) << "frame " << frame;
+        EXPECT_EQ(mouse.left_down, left[frame]);
+        EXPECT_EQ(mouse.right_changed, right_changed[frame]) << "frame " << frame;
+        EXPECT_EQ(mouse.right_down, right[frame]);
+    }
+}
+
+// update() asks the installed cursor query; without a ragdoll nothing can be picked, and
+// without a query the cursor is unknown.
+TEST(MouseUpdate, ReadsTheInstalledCursorQueryAndTheButtons) {
+    App_State_Record saved_buttons;
+    desktop(App_State);
+    App_State.ragdoll = nullptr;
+    App_State.left_button_down = 1;
+    static int calls = 0;
+    static int right_edge = 1024;
+    set_cursor_position_query(
+        [](void* context, int& x, int& y) {
+            ++calls;
+            x = *static_cast<int*>(context);
+            y = 512;
+            return true;
+        },
+        &right_edge);
+    mouse_data mouse;
+    mouse.update();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(mouse.picked_part, 15);
+    EXPECT_GT(mouse.pick_direction.x, 0.0f);  // the cursor at the right edge looks right
+    EXPECT_EQ(mouse.left_changed, 1);
+
+    set_cursor_position_query(nullptr, nullptr);
+    int x = 0, y = 0;
+    EXPECT_FALSE(query_cursor_position(x, y));
+    mouse.update();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(mouse.left_changed, 0);
+    App_State.left_button_down = saved_buttons.left_button_down;
+}
+
+}  // namespace
