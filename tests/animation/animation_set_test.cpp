@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 
 #include "framework/animation_set_compressed.h"
 #include "framework/animation_set_keyframed.h"
+#include "tests/animation/dense_clip.h"
 #include "tests/animation/two_bone_set.h"
 
 namespace {
@@ -88,40 +88,8 @@ TEST(KeyframedSet, UnsortedAndBrokenKeysAreTamed) {
     EXPECT_NEAR(t.y, 0.0f, 1e-4);
 }
 
-// A long set in the manner of the character file: 30 frames a second, smooth curves,
-// one bone walking at constant speed.
-XAnimationSetData dense_set(int bones, double seconds) {
-    XAnimationSetData set;
-    set.name = "Dense";
-    set.ticks_per_second = 4800;
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> u(-1, 1);
-    const int frames = static_cast<int>(seconds * 30);
-    for (int b = 0; b < bones; ++b) {
-        XAnimationData a;
-        a.frame_name = "bone" + std::to_string(b);
-        D3DXVECTOR3 offset(u(rng) * 2, 1.0f + u(rng), u(rng));
-        D3DXVECTOR3 axis(u(rng), u(rng), u(rng));
-        D3DXVec3Normalize(&axis, &axis);
-        float rate = 0.5f + 2.0f * std::fabs(u(rng)), phase = u(rng) * 3;
-        for (int f = 0; f <= frames; ++f) {
-            double tick = f * 160.0;
-            float s = static_cast<float>(f / 30.0);
-            D3DXQUATERNION q;
-            D3DXQuaternionRotationAxis(&q, &axis, 0.6f * std::sin(rate * s + phase) + (f % 40 == 0 ? 0.2f : 0.0f));
-            a.rotation_keys.push_back({tick, q});
-            D3DXVECTOR3 t = offset;
-            if (b == 0) t = D3DXVECTOR3(-12.0f * s, 0.3f * std::sin(6 * s), 0);  // the walker
-            a.translation_keys.push_back({tick, t});
-            a.scale_keys.push_back({tick, {1, 1, 1}});
-        }
-        set.animations.push_back(a);
-    }
-    return set;
-}
-
 TEST(CompressedSet, StaysWithinTheStatedToleranceAndSavesMemory) {
-    SetPtr<ID3DXKeyframedAnimationSet> keyed(new ID3DXKeyframedAnimationSet(dense_set(12, 20.0)));
+    SetPtr<ID3DXKeyframedAnimationSet> keyed(new ID3DXKeyframedAnimationSet(dense_clip(12, 20.0)));
     std::unique_ptr<CompressedAnimationData> data;
     ASSERT_EQ(keyed->Compress(D3DXCOMPRESS_DEFAULT, 0.5f, &data), S_OK);
     ID3DXCompressedAnimationSet* raw = nullptr;
