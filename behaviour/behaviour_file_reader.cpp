@@ -150,6 +150,8 @@ double behaviour_real_value(std::string_view value) {
 
 void behaviour_name_value(std::string_view value, char16_t* name) {
     std::string_view bytes = value.substr(0, kNameBuffer);
+    // Names are zero-terminated text: a NUL byte ends one.
+    bytes = bytes.substr(0, bytes.find('\0'));
     std::u16string wide;
     if (!decode_utf8(bytes, &wide)) {
         wide.clear();

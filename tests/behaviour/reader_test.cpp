@@ -38,6 +38,7 @@ const std::vector<Case>& cases() {
         {"misspelt_names.xml", S::complete, 1, {{u"walk", 1.5, 3.25, 0.5, 12, 1, 0, {0, 0, 0, 0}}}},
         {"name_with_lt.xml", S::complete, 1, {{u"walk", 1.0, 2.0, 0.5, 3, 1, 0, {0, 0, 0, 0}}}},
         {"name_with_gt_amp.xml", S::complete, 1, {{u"a>b & c", 1.0, 2.0, 0.5, 4, 1, 0, {0, 0, 0, 0}}}},
+        {"name_with_nul.xml", S::complete, 1, {{u"wa", 1.5, 3.25, 0.69999998808, 1, 1, 0, {0, 0, 0, 0}}}},
         {"count_zero.xml", S::no_segments, 0, {}},
         {"count_negative.xml", S::no_segments, -2, {}},
         // The second of three segments ends inside a line: only the first is kept.
