@@ -2,10 +2,16 @@
 
 #include "app/app_state.h"
 #include "app/commands.h"
+#include "behaviour/mix_control_sequencer.h"
+#include "behaviour/wob_behavior.h"
 
 void shutdown_program(App_State_Record& s) {
     stop_and_join_character_thread(s);
     s.stop_character = 0;
     // mesh (Release, then delete), behavior, ragdoll and mixer are freed here, in that order,
     // each pointer nulled, once they are created at start-up.
+    delete s.behavior;
+    s.behavior = nullptr;
+    delete s.mixer;
+    s.mixer = nullptr;
 }

@@ -11,6 +11,8 @@
 #include "app/app_state.h"
 #include "app/command_queue.h"
 #include "app/commands.h"
+#include "behaviour/mix_control_sequencer.h"
+#include "behaviour/wob_behavior.h"
 #include "framework/autostart.h"
 #include "framework/install_dir.h"
 #include "framework/instance_lock.h"
@@ -38,9 +40,12 @@ void forward_exit_signals(CommandQueue& queue, sigset_t set) {
     }).detach();
 }
 
-void create_long_lived_objects(App_State_Record&) {
+void create_long_lived_objects(App_State_Record& s) {
     // The device, the character model ("Wob_Idles.X"), the behaviour ("walk_test.xml"),
     // the ragdoll and the segment sequencer are created here, in that order.
+    s.behavior = new wob_behavior;
+    s.behavior->load_file("walk_test.xml");
+    s.mixer = new Mix_Control_Sequencer;
 }
 
 }  // namespace
