@@ -4,6 +4,8 @@
 #include "app/camera.h"
 #include "app/character_windows.h"
 #include "app/frame_timing.h"
+#include "behaviour/mix_control_sequencer.h"
+#include "behaviour/wob_behavior.h"
 #include "framework/timer.h"
 
 namespace {
@@ -36,6 +38,9 @@ void enter_slow_mode(App_State_Record&) {
 }
 
 void update(App_State_Record& s, CharacterWindows& windows) {
+    // The sequencer may start the next playlist, whose first segment the behaviour then starts.
+    if (s.mixer) s.mixer->update();
+    if (s.behavior) s.behavior->update();
     windows.place(s);
     update_view_position(s);
 }
@@ -54,6 +59,8 @@ void frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& cloc
     physics_step_update(s);
     if (frame_time_update(s, clock.elapsed_time())) enter_slow_mode(s);
     update(s, windows);
+    // The part under the cursor and the button edges, for the ragdoll's mouse control in the render.
+    if (s.behavior) s.behavior->mouse.update();
     windows.render(s);
     windows.present(s);
     float gravity_factor = 0.0f;
