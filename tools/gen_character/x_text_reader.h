@@ -1,0 +1,62 @@
+// A small reader for the text .X files this generator writes, so that the checks and
+// the preview look at the written file rather than at the generator's memory. It reads
+// frames, one mesh with its skin, materials and keyframed animation sets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/gen_character/rig_contract.h"
+#include "tools/gen_character/skeleton.h"
+
+struct XFileKeys {
+    int type = 0;                            // 0 rotation, 1 scale, 2 position, 4 matrix
+    std::vector<double> ticks;
+    std::vector<std::vector<float>> values;
+};
+
+struct XFileAnimation {
+    std::string frame;
+    std::vector<XFileKeys> keys;
+};
+
+struct XFileAnimationSet {
+    std::string name;
+    std::vector<XFileAnimation> animations;
+};
+
+struct XFileSkinBone {
+    std::string frame;
+    std::vector<std::uint32_t> vertices;
+    std::vector<float> weights;
+    D3DXMATRIX offset;
+};
+
+struct XFileCharacter {
+    // frames[0] is a stand-in parent of the file's top-level frames.
+    std::vector<SkeletonFrame> frames;
+    int root = -1;        // the file's first top-level frame
+    int mesh_frame = -1;  // the frame holding the mesh
+    std::vector<D3DXVECTOR3> positions, normals;
+    std::vector<std::array<float, 2>> uvs;
+    std::vector<std::array<std::uint32_t, 3>> faces;
+    int materials = 0;
+    std::string texture, effect;
+    int max_weights_per_vertex = 0, max_weights_per_face = 0, header_bones = 0;
+    std::vector<XFileSkinBone> bones;
+    int ticks_per_second = 0;
+    std::vector<XFileAnimationSet> sets;
+};
+
+// Reads the text; false with a reason when the text is not a file it understands.
+bool read_x_text(const std::string& text, XFileCharacter* out, std::string* error);
+bool read_x_file(const std::string& path, XFileCharacter* out, std::string* error);
+
+// The contract's view of the file (animation set 0).
+RigDescription describe_file_rig(const XFileCharacter& file);
+
+// Local matrix of an animated frame at a time in ticks: keys interpolated (rotations
+// along the short arc), held before the first and after the last.
+D3DXMATRIX sample_animation(const XFileAnimation& animation, double ticks);
