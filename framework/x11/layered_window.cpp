@@ -1,0 +1,236 @@
+#include "framework/x11/layered_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/shape.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/x11/x11_display_record.h"
+
+struct LayeredWindow::Native {
+    Display* display = nullptr;
+    GC gc = nullptr;
+    Colormap colormap = 0;
+    XImage* image = nullptr;
+    XShmSegmentInfo shm{};
+    bool shm_attached = false;
+};
+
+namespace {
+
+constexpr std::uint32_t kColourKey = 0x00FFFFFF;
+
+Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+// The window never gets a frame from a window manager and stays above normal windows; the
+// hints tell pagers and taskbars to leave it out as well.
+void set_hints(Display* d, Window w, const LayeredWindowConfig& c) {
+    XClassHint class_hint;
+    class_hint.res_name = const_cast<char*>(c.class_name);
+    class_hint.res_class = const_cast<char*>(c.class_name);
+    XSetClassHint(d, w, &class_hint);
+    XStoreName(d, w, c.title);
+    Atom utf8 = atom(d, "UTF8_STRING");
+    XChangeProperty(d, w, atom(d, "_NET_WM_NAME"), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(c.title), static_cast<int>(std::strlen(c.title)));
+    Atom states[] = {atom(d, "_NET_WM_STATE_ABOVE"), atom(d, "_NET_WM_STATE_SKIP_TASKBAR"),
+                     atom(d, "_NET_WM_STATE_SKIP_PAGER")};
+    XChangeProperty(d, w, atom(d, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states), 3);
+    Atom type = atom(d, "_NET_WM_WINDOW_TYPE_UTILITY");
+    XChangeProperty(d, w, atom(d, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+}
+
+XImage* create_shared_image(Display* d, Visual* visual, int width, int height, XShmSegmentInfo* shm) {
+    if (!XShmQueryExtension(d)) return nullptr;
+    XImage* image = XShmCreateImage(d, visual, 24, ZPixmap, nullptr, shm, width, height);
+    if (!image) return nullptr;
+    shm->shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (shm->shmid < 0) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    shm->shmaddr = image->data = static_cast<char*>(shmat(shm->shmid, nullptr, 0));
+    // Marked for removal at once: the segment goes when both sides detach, even after a crash.
+    shmctl(shm->shmid, IPC_RMID, nullptr);
+    if (shm->shmaddr == reinterpret_cast<char*>(-1)) {
+        image->data = nullptr;
+        XDestroyImage(image);
+        return nullptr;
+    }
+    shm->readOnly = False;
+    // A remote display cannot attach: the error is caught and plain XPutImage takes over.
+    XSync(d, False);
+    auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Bool attached = XShmAttach(d, shm);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    if (!attached || !XShmQueryVersion(d, &major, &minor, &pixmaps)) {
+        shmdt(shm->shmaddr);
+        image->data = nullptr;
+        XDestroyImage(image);
+        return nullptr;
+    }
+    return image;
+}
+
+}  // namespace
+
+std::unique_ptr<LayeredWindow> LayeredWindow::create(X11Display& x, const LayeredWindowConfig& c) {
+    Display* d = x.display;
+    int event_base = 0, error_base = 0;
+    if (!XShapeQueryExtension(d, &event_base, &error_base)) return nullptr;
+    const int screen = DefaultScreen(d);
+    XVisualInfo info;
+    if (!XMatchVisualInfo(d, screen, 24, TrueColor, &info) || info.red_mask != 0xFF0000 || info.green_mask != 0xFF00 ||
+        info.blue_mask != 0xFF)
+        return nullptr;
+    std::unique_ptr<LayeredWindow> w(new LayeredWindow());
+    w->display_ = &x;
+    w->width_ = c.width;
+    w->height_ = c.height;
+    w->native_ = std::make_unique<Native>();
+    Native& n = *w->native_;
+    n.display = d;
+    n.colormap = XCreateColormap(d, RootWindow(d, screen), info.visual, AllocNone);
+
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = 0xFFFFFF;  // the stock white background, which the colour key hides
+    a.border_pixel = 0;
+    a.colormap = n.colormap;
+    // Exposure is selected before the first map, or the first Expose is lost.
+    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask;
+    w->window_ = XCreateWindow(d, RootWindow(d, screen), c.x, c.y, static_cast<unsigned>(c.width),
+                               static_cast<unsigned>(c.height), 0, 24, InputOutput, info.visual,
+                               CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &a);
+    if (!w->window_) return nullptr;
+    set_hints(d, w->window_, c);
+    n.gc = XCreateGC(d, w->window_, 0, nullptr);
+
+    n.image = create_shared_image(d, info.visual, c.width, c.height, &n.shm);
+    n.shm_attached = n.image != nullptr;
+    if (!n.image) {
+        char* data = static_cast<char*>(std::calloc(static_cast<std::size_t>(c.width) * c.height, 4));
+        n.image = XCreateImage(d, info.visual, 24, ZPixmap, 0, data, static_cast<unsigned>(c.width),
+                               static_cast<unsigned>(c.height), 32, c.width * 4);
+        if (!n.image) {
+            std::free(data);
+            return nullptr;
+        }
+    }
+    n.image->byte_order = LSBFirst;  // our pixels are B, G, R, X in memory
+    std::memset(n.image->data, 0xFF, static_cast<std::size_t>(n.image->bytes_per_line) * c.height);
+
+    // Nothing to see or click until the first image.
+    XShapeCombineRectangles(d, w->window_, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+    XShapeCombineRectangles(d, w->window_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+    w->set_alpha(0);
+    XFlush(d);
+    return w;
+}
+
+LayeredWindow::~LayeredWindow() {
+    if (!native_) return;
+    Display* d = native_->display;
+    if (native_->shm_attached) {
+        XShmDetach(d, &native_->shm);
+        XSync(d, False);
+    }
+    if (native_->image) {
+        if (native_->shm_attached) {
+            shmdt(native_->shm.shmaddr);
+            native_->image->data = nullptr;
+        }
+        XDestroyImage(native_->image);
+    }
+    if (native_->gc) XFreeGC(d, native_->gc);
+    if (window_) XDestroyWindow(d, window_);
+    if (native_->colormap) XFreeColormap(d, native_->colormap);
+    XFlush(d);
+}
+
+bool LayeredWindow::uses_shared_memory() const { return native_->shm_attached; }
+
+void LayeredWindow::place(int x, int y) {
+    Display* d = native_->display;
+    XMoveWindow(d, window_, x, y);
+    XMapRaised(d, window_);
+}
+
+void LayeredWindow::set_alpha(std::uint8_t alpha) {
+    if (alpha_ == alpha) return;
+    alpha_ = alpha;
+    Display* d = native_->display;
+    unsigned long opacity = static_cast<unsigned long>(alpha) * 0x01010101ul;
+    XChangeProperty(d, window_, atom(d, "_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&opacity), 1);
+}
+
+// The shape as rows of runs of non-white pixels; rows with the same runs merge into one
+// band, as the X server keeps them.
+void LayeredWindow::update_shape(const std::uint32_t* pixels, int width, int height) {
+    std::vector<short> rects;
+    std::vector<short> row_runs, previous_runs;
+    std::size_t band_start = 0;  // index in rects of the previous row's rectangles
+    for (int y = 0; y < height; ++y) {
+        row_runs.clear();
+        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width;) {
+            while (x < width && (row[x] & kColourKey) == kColourKey) ++x;
+            const int start = x;
+            while (x < width && (row[x] & kColourKey) != kColourKey) ++x;
+            if (x > start) {
+                row_runs.push_back(static_cast<short>(start));
+                row_runs.push_back(static_cast<short>(x - start));
+            }
+        }
+        if (!row_runs.empty() && row_runs == previous_runs) {
+            for (std::size_t i = band_start; i < rects.size(); i += 4) ++rects[i + 3];
+        } else {
+            band_start = rects.size();
+            for (std::size_t i = 0; i < row_runs.size(); i += 2)
+                rects.insert(rects.end(), {row_runs[i], static_cast<short>(y), row_runs[i + 1], 1});
+        }
+        previous_runs.swap(row_runs);
+    }
+    if (rects == shape_) return;
+    shape_.swap(rects);
+    static_assert(sizeof(XRectangle) == 4 * sizeof(short), "XRectangle is four shorts");
+    std::vector<XRectangle> xr(shape_.size() / 4);
+    for (std::size_t i = 0; i < xr.size(); ++i)
+        xr[i] = XRectangle{shape_[i * 4], shape_[i * 4 + 1], static_cast<unsigned short>(shape_[i * 4 + 2]),
+                           static_cast<unsigned short>(shape_[i * 4 + 3])};
+    Display* d = native_->display;
+    XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet, YXBanded);
+    XShapeCombineRectangles(d, window_, ShapeInput, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet, YXBanded);
+}
+
+void LayeredWindow::present(const std::uint32_t* pixels, int width, int height) {
+    if (!pixels || width != width_ || height != height_) return;
+    XImage* image = native_->image;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line,
+                    pixels + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width) * 4);
+    update_shape(pixels, width, height);
+    repaint();
+}
+
+void LayeredWindow::repaint() {
+    Native& n = *native_;
+    if (n.shm_attached)
+        XShmPutImage(n.display, window_, n.gc, n.image, 0, 0, 0, 0, static_cast<unsigned>(width_),
+                     static_cast<unsigned>(height_), False);
+    else
+        XPutImage(n.display, window_, n.gc, n.image, 0, 0, 0, 0, static_cast<unsigned>(width_),
+                  static_cast<unsigned>(height_));
+}

@@ -1,0 +1,53 @@
+// A borderless window that stays above the others, has no taskbar entry and shows an image
+// with white as its colour key: white pixels are cut out of both what is seen and what is
+// clicked (the window's bounding and input shapes). A whole-window alpha fades it under a
+// compositor; without one it shows at full opacity.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/x11/x11_display.h"
+
+struct LayeredWindowConfig {
+    const char* class_name = "";
+    const char* title = "";
+    int x = 0, y = 0, width = 1, height = 1;
+};
+
+class LayeredWindow {
+public:
+    // Created hidden, fully cut out (nothing to see or click), alpha 0. Null on failure.
+    static std::unique_ptr<LayeredWindow> create(X11Display& display, const LayeredWindowConfig& config);
+    virtual ~LayeredWindow();
+    LayeredWindow(const LayeredWindow&) = delete;
+    LayeredWindow& operator=(const LayeredWindow&) = delete;
+
+    unsigned long id() const { return window_; }
+    // Moves the window, raises it to the top and shows it.
+    void place(int x, int y);
+    // 0 transparent .. 255 opaque; only a change reaches the server.
+    void set_alpha(std::uint8_t alpha);
+    // Shows the image (32-bit B, G, R, X, top row first, width apart): the non-white pixels
+    // become the window's shape.
+    void present(const std::uint32_t* pixels, int width, int height);
+    // Paints the last image again (after an exposure).
+    void repaint();
+
+    // For the benchmark and tests: whether MIT-SHM paints, the shape's rectangles.
+    bool uses_shared_memory() const;
+    std::size_t shape_rectangle_count() const { return shape_.size() / 4; }
+
+private:
+    struct Native;
+    LayeredWindow() = default;
+    void update_shape(const std::uint32_t* pixels, int width, int height);
+
+    X11Display* display_ = nullptr;
+    unsigned long window_ = 0;
+    int width_ = 0, height_ = 0;
+    int alpha_ = -1;
+    std::vector<short> shape_;  // x, y, width, height per rectangle
+    std::unique_ptr<Native> native_;
+};
