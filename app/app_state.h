@@ -17,6 +17,7 @@ class SoundEffects;
 class UI_Components;
 class CSystemTray;
 class RenderDevice;
+class DeviceFramework;
 class Effect;
 class EffectPool;
 class CubeTexture;
@@ -54,6 +55,7 @@ struct App_State_Record {
 
     // Long-lived objects (owning)
     RenderDevice* device = nullptr;  // not owned
+    DeviceFramework* device_framework = nullptr;  // start-up's, until Exit
     CCharacterMesh* mesh = nullptr;
     wob_behavior* behavior = nullptr;
     Wobbleto_Ragdoll* ragdoll = nullptr;
@@ -85,6 +87,7 @@ struct App_State_Record {
     unsigned effect_flags = 0;
     std::shared_ptr<CubeTexture> environment_map;
     int pixel_shader_ok = 1;
+    int device_settings_seen = 0;  // the desktop size and eye are fixed at the first device choice
     D3DXVECTOR3 character_position{0, 0, 0};
     D3DXVECTOR3 home_position{0, 0, 0};
     int home_capture_pending = 1;

@@ -4,6 +4,7 @@
 #include "app/camera.h"
 #include "app/character_windows.h"
 #include "app/frame_timing.h"
+#include "app/scene.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "framework/timer.h"
@@ -30,6 +31,7 @@ bool set_up(App_State_Record& s, CharacterWindows& windows) {
     if (!windows.create(s)) return false;
     update_view_position(s);
     s.character_running = 1;
+    scene_step(s);
     return true;
 }
 
@@ -41,6 +43,7 @@ void update(App_State_Record& s, CharacterWindows& windows) {
     // The sequencer may start the next playlist, whose first segment the behaviour then starts.
     if (s.mixer) s.mixer->update();
     if (s.behavior) s.behavior->update();
+    scene_step(s);
     windows.place(s);
     update_view_position(s);
 }

@@ -1,6 +1,7 @@
 #include "app/character_windows.h"
+#include "app/x11_character_windows.h"
 
 std::unique_ptr<CharacterWindows> make_character_windows() {
-    // The X11 windows take over here once they exist.
+    if (auto windows = make_x11_character_windows()) return windows;
     return make_headless_character_windows();
 }

@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
+#include "framework/device_framework.h"
 
 void shutdown_program(App_State_Record& s) {
     stop_and_join_character_thread(s);
@@ -14,4 +15,6 @@ void shutdown_program(App_State_Record& s) {
     s.behavior = nullptr;
     delete s.mixer;
     s.mixer = nullptr;
+    if (s.device_framework) s.device_framework->Shutdown(0);
+    s.device = nullptr;
 }

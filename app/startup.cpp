@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/command_queue.h"
 #include "app/commands.h"
+#include "app/scene.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "framework/autostart.h"
@@ -40,12 +41,27 @@ void forward_exit_signals(CommandQueue& queue, sigset_t set) {
     }).detach();
 }
 
-void create_long_lived_objects(App_State_Record& s) {
-    // The device, the character model ("Wob_Idles.X"), the behaviour ("walk_test.xml"),
-    // the ragdoll and the segment sequencer are created here, in that order.
+// The device framework with the scene's callbacks; a device that cannot be made leaves
+// s.device null and start-up goes on.
+void create_device(App_State_Record& s, DeviceFramework& framework) {
+    s.device_framework = &framework;
+    register_device_callbacks(framework, s);
+    framework.Init(false, false, true, true);
+    framework.CreateDevice(true, 200, 200, IsDeviceAcceptable, ModifyDeviceSettings, &s);
+    s.device = framework.GetDevice();
+    setup_fixed_function_lights(s.device);
+}
+
+void create_long_lived_objects(App_State_Record& s, DeviceFramework& framework) {
+    create_device(s, framework);
+    // The character model ("Wob_Idles.X"), the behaviour ("walk_test.xml"), the ragdoll
+    // and the segment sequencer are created here, in that order.
     s.behavior = new wob_behavior;
     s.behavior->load_file("walk_test.xml");
     s.mixer = new Mix_Control_Sequencer;
+
+    // The character thread draws with the device from here on.
+    if (s.device) s.device->ReleaseCurrent();
 }
 
 }  // namespace
@@ -61,7 +77,8 @@ int run_wobbleto() {
     if (instance_lock.acquire(display_name()) == InstanceLockResult::held_elsewhere) return 0;
 
     enter_installation_folder();
-    create_long_lived_objects(s);
+    static DeviceFramework framework;  // until the process ends; Exit shuts it down
+    create_long_lived_objects(s, framework);
     s.start_time = std::time(nullptr);
     register_autostart(executable_path());
 

@@ -13,15 +13,20 @@ xvfb_pid=$!
 cleanup() {
   [ -n "${toy_pid:-}" ] && kill "$toy_pid" 2>/dev/null && wait "$toy_pid" 2>/dev/null || true
   [ -n "${comp_pid:-}" ] && kill "$comp_pid" 2>/dev/null || true
+  [ -n "${backdrop_pid:-}" ] && kill "$backdrop_pid" 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 export DISPLAY=$display
 
-# A backdrop so the cut-out edges show against something.
+# A backdrop so the cut-out edges show against something. It is a window of its own: a
+# root background set by a program that then exits leaves the compositor without one, and
+# it stops repainting where windows move away.
 convert -size 1280x800 gradient:'#5b7fa6-#c9d6e3' "$out/backdrop.png" 2>/dev/null &&
-  display -window root "$out/backdrop.png" 2>/dev/null &
+  display -geometry +0+0 "$out/backdrop.png" 2>/dev/null &
+backdrop_pid=$!
+sleep 0.5
 xcompmgr >/dev/null 2>&1 &
 comp_pid=$!
 

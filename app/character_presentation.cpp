@@ -1,0 +1,34 @@
+#include "app/character_presentation.h"
+
+#include "app/app_state.h"
+#include "app/stand_in_shape.h"
+
+namespace {
+constexpr D3DCOLOR kColourKey = 0x00FFFFFF;
+}
+
+HRESULT create_presentation_surfaces(App_State_Record& s) {
+    release_presentation_surfaces(s);
+    auto* p = new CharacterPresentation();
+    s.presentation = p;
+    p->width = s.character_window_width;
+    p->height = s.character_window_height;
+    p->character_copy_surface.assign(static_cast<std::size_t>(p->width) * p->height, 0xFFFFFFFFu);
+    if (!s.device) return S_OK;
+    HRESULT hr = s.device->CreateRenderTarget(p->width, p->height, &p->character_target);
+    if (FAILED(hr)) return hr;
+    hr = s.device->BeginScene(p->character_target.get());
+    if (FAILED(hr)) return hr;
+    s.device->Clear(kColourKey, 1.0f);
+    s.device->EndScene();
+    return make_stand_in_shape(s.device, &p->stand_in_shape);
+}
+
+void release_presentation_surfaces(App_State_Record& s) {
+    if (!s.presentation) return;
+    s.presentation->stand_in_shape.reset();
+    s.presentation->character_target.reset();
+    s.presentation->character_copy_surface.clear();
+    delete s.presentation;
+    s.presentation = nullptr;
+}

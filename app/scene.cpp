@@ -1,0 +1,223 @@
+#include "app/scene.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/camera.h"
+#include "app/character_presentation.h"
+#include "framework/desktop_size.h"
+#include "framework/device_resource_cache.h"
+#include "framework/media_search.h"
+
+namespace {
+
+App_State_Record& state(void* user_context) { return *static_cast<App_State_Record*>(user_context); }
+
+struct FixedLight {
+    float direction[3];  // before normalising
+    D3DCOLORVALUE diffuse;
+};
+
+// The lights of the fixed-function drawing, in device order.
+constexpr FixedLight kFixedLights[] = {
+    {{0, 0, 1}, {1.5f, 1.5f, 1.7f, 0}},
+    {{1, -0.1f, 0.1f}, {1.5f, 2.5f, 1.7f, 0}},
+    {{-1, -1, 0.1f}, {1.5f, 2.5f, 1.7f, 0}},
+};
+
+constexpr D3DCOLOR kColourKey = 0x00FFFFFF;
+constexpr float kDriftWeightLimit = 0.1f;
+
+// Finds a media file and says so on stderr when it is missing.
+std::string locate(const char* name) {
+    std::string path = find_media_file(name);
+    if (path.empty()) std::fprintf(stderr, "%s: not found in the installation folder\n", name);
+    return path;
+}
+
+// The translation of the root frame, where the whole character is drawn.
+// STAND-IN until the model lands: the root frame is a translation to character_position.
+D3DXMATRIX root_frame_combined(const App_State_Record& s) {
+    D3DXMATRIX m;
+    D3DXMatrixTranslation(&m, s.character_position.x, s.character_position.y, s.character_position.z);
+    D3DXMatrixMultiply(&m, &m, &s.world_matrix);
+    return m;
+}
+
+void set_effect_parameters(App_State_Record& s) {
+    Effect& e = *s.effect;
+    const D3DXVECTOR4 light(0, 0, 0, 1), light_color(1.5f, 1.5f, 1.5f, 1.5f);
+    e.SetVector("g_vLight", &light);
+    e.SetVector("g_vLightColor", &light_color);
+    D3DXMATRIX view_inverse;
+    if (D3DXMatrixInverse(&view_inverse, nullptr, &s.view_matrix)) e.SetMatrix("g_mViewInv", &view_inverse);
+    D3DXMatrixMultiply(&s.view_projection, &s.view_matrix, &s.character_projection);
+    const D3DXMATRIX root = root_frame_combined(s);
+    D3DXMATRIX world_view, world_view_projection;
+    D3DXMatrixMultiply(&world_view, &root, &s.view_matrix);
+    D3DXMatrixMultiply(&world_view_projection, &root, &s.view_projection);
+    e.SetMatrix("g_mWorldView", &world_view);
+    e.SetMatrix("g_mWorldViewProjection", &world_view_projection);
+}
+
+// STAND-IN until the model lands: the test shape through the scene effect.
+void draw_stand_in_shape(App_State_Record& s, CharacterPresentation& p) {
+    if (!p.stand_in_shape) return;
+    unsigned passes = 0;
+    if (FAILED(s.effect->Begin(&passes, 0))) return;
+    for (unsigned i = 0; i < passes; ++i) {
+        s.effect->BeginPass(i);
+        s.device->DrawIndexed(p.stand_in_shape.get(), 0, p.stand_in_shape->index_count);
+        s.effect->EndPass();
+    }
+    s.effect->End();
+}
+
+}  // namespace
+
+bool IsDeviceAcceptable(const DeviceCaps& caps, D3DFORMAT, D3DFORMAT, bool, void* user_context) {
+    if (!caps.post_pixel_shader_blending) return false;
+    if (caps.pixel_shader_major < 1 || (caps.pixel_shader_major == 1 && caps.pixel_shader_minor < 1))
+        state(user_context).pixel_shader_ok = 0;
+    return true;
+}
+
+bool ModifyDeviceSettings(DeviceSettings* settings, const DeviceCaps& caps, void* user_context) {
+    App_State_Record& s = state(user_context);
+    settings->BehaviorFlags |= D3DCREATE_MULTITHREADED;
+    if (!caps.hardware_transform_and_lighting) settings->BehaviorFlags = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    if (!s.device_settings_seen) {
+        s.device_settings_seen = 1;
+        if (settings->DeviceType == D3DDEVTYPE_REF) show_reference_rasteriser_warning();
+        query_desktop_size(&s.screen_width, &s.screen_height);
+        s.screen_aspect = static_cast<float>(s.screen_width) / static_cast<float>(s.screen_height);
+        // The eye moves back on wider desktops, so the character keeps its size in pixels.
+        s.eye_position = D3DXVECTOR3(0, 0, s.eye_position.z * s.screen_width / 1024.0f);
+    }
+    return true;
+}
+
+HRESULT OnCreateDevice(RenderDevice* device, void* user_context) {
+    App_State_Record& s = state(user_context);
+    s.device = device;
+    HRESULT hr = CreateEffectPool(&s.effect_pool);
+    if (FAILED(hr)) return hr;
+    std::string path = locate("EffectParam.fx");
+    if (path.empty()) return E_NOTFOUND;
+    std::string error;
+    s.effect_flags = D3DXFX_NOT_CLONEABLE;
+    hr = CreateEffectFromFileCached(device, path, s.effect_pool, s.effect_flags, &s.effect, &error);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return hr;
+    }
+    // The vertex layout is the device's one 32-byte layout (position, normal, texture
+    // coordinate), so there is no declaration to make.
+    path = locate("lobbycube.dds");
+    if (path.empty()) return E_NOTFOUND;
+    hr = CreateCubeTextureFromFileCached(device, path, &s.environment_map, &error);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return hr;
+    }
+    s.effect->SetTexture("g_txEnvMap", s.environment_map);
+    return S_OK;
+}
+
+HRESULT OnResetDevice(RenderDevice* device, void*) {
+    device->SetRenderState(D3DRS_LIGHTING, 1);
+    device->SetRenderState(D3DRS_DITHERENABLE, 1);
+    device->SetRenderState(D3DRS_SPECULARENABLE, 0);
+    device->SetRenderState(D3DRS_ZENABLE, 1);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    device->SetRenderState(D3DRS_AMBIENT, 0x99999999);
+    device->SetRenderState(D3DRS_NORMALIZENORMALS, 1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    return S_OK;
+}
+
+void OnLostDevice(void*) {}
+
+void OnDestroyDevice(void* user_context) {
+    App_State_Record& s = state(user_context);
+    s.effect.reset();
+    s.effect_pool.reset();
+    s.environment_map.reset();
+    s.device = nullptr;
+}
+
+void register_device_callbacks(DeviceFramework& framework, App_State_Record& s) {
+    framework.SetCallbackDeviceCreated(OnCreateDevice, &s);
+    framework.SetCallbackDeviceReset(OnResetDevice, &s);
+    framework.SetCallbackDeviceLost(OnLostDevice, &s);
+    framework.SetCallbackDeviceDestroyed(OnDestroyDevice, &s);
+}
+
+void setup_fixed_function_lights(RenderDevice* device) {
+    if (!device) return;
+    for (int i = 0; i < static_cast<int>(std::size(kFixedLights)); ++i) {
+        D3DLIGHT9 light{};
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        const float* d = kFixedLights[i].direction;
+        const D3DXVECTOR3 direction(d[0], d[1], d[2]);
+        D3DXVec3Normalize(&light.Direction, &direction);
+        light.Range = 5000.0f;
+        light.Diffuse = kFixedLights[i].diffuse;
+        device->SetLight(i, &light);
+        device->LightEnable(i, true);
+    }
+}
+
+void scene_step(App_State_Record& s) {
+    D3DXMatrixIdentity(&s.world_matrix);
+    // The model issue writes character_position into the root frame's translation here.
+    if (s.device) s.device->SetTransform(D3DTS_VIEW, &s.view_matrix);
+
+    const D3DXVECTOR3 screen = project_to_desktop(s, s.character_position);
+    s.character_screen_position = D3DXVECTOR2(screen.x, screen.y);
+
+    // The window, centred on the character's pixel, shows exactly its part of the
+    // desktop-wide view.
+    const float half = s.screen_width * 0.5f;
+    const float ax = (screen.x - half) / half, ay = -(screen.y - half) / half;
+    const float w = static_cast<float>(s.character_window_width) / static_cast<float>(s.screen_width);
+    D3DXMatrixPerspectiveOffCenterLH(&s.character_projection, ax - w, ax + w, ay - w, ay + w, s.near_plane,
+                                     s.far_plane);
+    if (s.device) s.device->SetTransform(D3DTS_PROJECTION, &s.character_projection);
+
+    if (s.home_capture_pending) {
+        // STAND-IN until the physics world lands: no floor is placed; the home is the
+        // same unprojection of the start pixel.
+        s.home_position = unproject_to_plane(s, 0.9f * s.screen_width, 0.8f * s.screen_height, s.character_position.z);
+        s.home_capture_pending = 0;
+    }
+
+    // STAND-IN until the ragdoll lands: its physics weight is 0, the animated case.
+    const float physics_weight = 0.0f;
+    if (physics_weight < kDriftWeightLimit) {
+        const float k = std::exp(-2.0f * static_cast<float>(s.frame_time) / 10.0f);
+        s.character_position = s.home_position + (s.character_position - s.home_position) * k;
+    }
+}
+
+void render_character(App_State_Record& s, CharacterPresentation& p) {
+    // STAND-IN until the ragdoll lands: the render runs without it.
+    if (!s.device || !p.character_target) return;
+    if (FAILED(s.device->BeginScene(p.character_target.get()))) return;
+    s.device->Clear(kColourKey, 1.0f);
+    if (s.effect) {
+        set_effect_parameters(s);
+        draw_stand_in_shape(s, p);
+    }
+    s.device->EndScene();
+    s.device->GetRenderTargetData(p.character_target.get(), p.character_copy_surface.data(), p.width);
+}

@@ -1,0 +1,154 @@
+#include "app/x11_character_windows.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/app_state.h"
+#include "app/character_alpha.h"
+#include "app/character_presentation.h"
+#include "app/scene.h"
+#include "framework/cursor_position.h"
+#include "framework/render_device.h"
+#include "framework/x11/layered_window.h"
+#include "framework/x11/x11_cursor_position.h"
+#include "framework/x11/x11_display.h"
+
+namespace {
+
+constexpr int kCreateX = 187, kCreateY = 50;
+
+class X11CharacterWindows final : public CharacterWindows {
+public:
+    explicit X11CharacterWindows(X11DisplayPtr display) : display_(std::move(display)) {}
+    ~X11CharacterWindows() override = default;
+
+    bool create(App_State_Record& s) override {
+        // The device was made on the main thread; this thread draws with it while it runs.
+        if (s.device) {
+            device_held_ = s.device->MakeCurrent();
+            if (!device_held_) std::fprintf(stderr, "The rendering device is busy elsewhere; the character is not drawn.\n");
+        }
+        RenderDevice* device = s.device;
+        if (!device_held_) s.device = nullptr;
+        create_presentation_surfaces(s);
+        s.device = device;
+
+        LayeredWindowConfig ui{"UI", "UI", kCreateX, kCreateY, s.ui_window_width, s.ui_window_height};
+        ui_ = LayeredWindow::create(*display_, ui);
+        LayeredWindowConfig character{"Wobbleto", "Vazadid_I", kCreateX, kCreateY, s.character_window_width,
+                                      s.character_window_height};
+        character_ = ui_ ? LayeredWindow::create(*display_, character) : nullptr;
+        if (!ui_ || !character_) {
+            std::fprintf(stderr, "The character's windows cannot be made on this display (it needs the SHAPE "
+                                 "extension and a 24-bit true-colour visual).\n");
+            return false;
+        }
+        s.ui_window = ui_->id();
+        s.character_window = character_->id();
+        set_cursor_position_query(&x11_query_cursor_position, x11_native_display(*display_));
+        return true;
+    }
+
+    bool dispatch_pending(App_State_Record& s) override {
+        WindowEvent e;
+        while (next_x11_event(*display_, &e)) {
+            if (character_ && e.window == character_->id()) on_character_event(s, e);
+            else if (ui_ && e.window == ui_->id() && e.kind == WindowEventKind::escape_key) s.stop_character = 1;
+        }
+        return true;
+    }
+
+    void wait_for_events(double timeout_seconds) override { wait_for_x11_events(*display_, timeout_seconds); }
+
+    void place(App_State_Record& s) override {
+        if (!character_) return;
+        s.character_window_x = s.character_screen_position.x - s.character_window_width * 0.5f;
+        s.character_window_y = s.character_screen_position.y - s.character_window_height * 0.5f;
+        character_->place(static_cast<int>(s.character_window_x), static_cast<int>(s.character_window_y));
+        if (s.place_ui_window_once) {
+            s.place_ui_window_once = 0;
+            ui_->place(static_cast<int>(s.ui_window_x), static_cast<int>(s.ui_window_y));
+            // Esc reaches the UI window when the desktop has no other focus to keep.
+            focus_x11_window(*display_, ui_->id(), true);
+        }
+    }
+
+    void render(App_State_Record& s) override {
+        if (device_held_ && s.presentation) render_character(s, *s.presentation);
+    }
+
+    void present(App_State_Record& s) override {
+        update_character_alpha(s);
+        if (!character_ || !s.presentation) return;
+        character_->set_alpha(static_cast<std::uint8_t>(static_cast<int>(s.character_alpha) & 0xFF));
+        character_->present(s.presentation->character_copy_surface.data(), s.presentation->width,
+                            s.presentation->height);
+        flush_x11(*display_);
+    }
+
+    void destroy(App_State_Record& s) override {
+        set_cursor_position_query(nullptr, nullptr);
+        if (grabbed_) ungrab_x11_pointer(*display_);
+        grabbed_ = false;
+        ui_.reset();
+        character_.reset();
+        s.ui_window = 0;
+        s.character_window = 0;
+        s.place_ui_window_once = 1;
+        s.left_button_down = s.middle_button_down = s.right_button_down = 0;
+        release_presentation_surfaces(s);
+        if (device_held_ && s.device) s.device->ReleaseCurrent();
+        device_held_ = false;
+        flush_x11(*display_);
+    }
+
+private:
+    void on_character_event(App_State_Record& s, const WindowEvent& e) {
+        update_character_alpha(s);
+        if (e.kind == WindowEventKind::expose) {
+            character_->repaint();
+            return;
+        }
+        const bool down = e.kind == WindowEventKind::button_press;
+        if (!down && e.kind != WindowEventKind::button_release) return;
+        switch (e.button) {
+        case 1:
+            s.left_button_down = down;
+            if (down) focus_x11_window(*display_, character_->id(), false);
+            grab(down);
+            break;
+        case 2:
+            s.middle_button_down = down;
+            break;
+        case 3:
+            s.right_button_down = down;
+            grab(down);
+            break;
+        case 4:
+        case 5:
+            if (down) s.middle_button_down = 0;  // the wheel
+            break;
+        default:
+            break;
+        }
+    }
+
+    void grab(bool down) {
+        if (down) grab_x11_pointer(*display_, character_->id());
+        else ungrab_x11_pointer(*display_);
+        grabbed_ = down;
+    }
+
+    X11DisplayPtr display_;
+    std::unique_ptr<LayeredWindow> ui_, character_;
+    bool device_held_ = false;
+    bool grabbed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CharacterWindows> make_x11_character_windows() {
+    X11DisplayPtr display = open_x11_display();
+    if (!display) return nullptr;
+    return std::make_unique<X11CharacterWindows>(std::move(display));
+}
