@@ -1,4 +1,4 @@
-// Textures made from DDS files (dds_reader.h).
+// Textures made from DDS files (dds_reader.h) and, flat ones, from PNG files (png/png_reader.h).
 #pragma once
 
 #include <memory>
