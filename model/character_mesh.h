@@ -72,4 +72,7 @@ public:
 
     // Number of filled slots of frames.
     int named_frame_count = 0;
+    // The device the meshes were loaded for; Release makes it current to free their copies
+    // in video memory.
+    RenderDevice* device = nullptr;
 };
