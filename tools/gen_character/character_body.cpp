@@ -101,13 +101,13 @@ void add_leg(MeshData& mesh, const Skeleton& s, const Side& side) {
     leg.radius = [](float s) { return 0.4f - 0.06f * s; };
     leg.up = D3DXVECTOR3(0, 0, -1);
     leg.segments = 10;
-    leg.rings_per_unit = 4;
+    leg.rings_per_unit = 6;
     leg.tile = skin_tiles::kLimb;
     D3DXVECTOR3 a = knee - (hip + D3DXVECTOR3(0, -0.2f, 0)), b = ankle - knee;
     float la = D3DXVec3Length(&a), lb = D3DXVec3Length(&b);
     float knee_at = la / (la + lb + 0.35f);
     add_tube(mesh, leg, [=](const D3DXVECTOR3&, float t) {
-        float w = smooth_step(knee_at - 0.09f, knee_at + 0.09f, t);
+        float w = smooth_step(knee_at - 0.12f, knee_at + 0.12f, t);
         return Influences{{side.thigh, 1 - w}, {side.shin, w}};
     });
 
@@ -164,9 +164,10 @@ MeshData build_character_body(const Skeleton& s) {
     neck.path = {D3DXVECTOR3(0, 3.55f, 0), D3DXVECTOR3(0, 4.55f, 0)};
     neck.radius = [](float) { return 0.42f; };
     neck.segments = 12;
+    neck.rings_per_unit = 10;
     neck.tile = skin_tiles::kLimb;
     neck.cap_start = neck.cap_end = false;
-    add_tube(mesh, neck, blend_by_height(kNeck, kHead, 4.0f, 4.45f));
+    add_tube(mesh, neck, blend_by_height(kNeck, kHead, 3.85f, 4.5f));
 
     // Torso: chest above, pelvis below, blended at the waist.
     add_superellipsoid(mesh, torso_shape(), blend_by_height(kPelvis, kChest, 1.1f, 2.1f));

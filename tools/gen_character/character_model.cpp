@@ -104,3 +104,26 @@ RigDescription describe_model_rig(const CharacterModel& model) {
     for (const AnimationTrack& t : model.tracks) rig.animated_frames.push_back(model.skeleton.frame(t.frame).name);
     return rig;
 }
+
+std::vector<std::string> check_tracks(const CharacterModel& model) {
+    std::vector<std::string> errors;
+    for (const AnimationTrack& t : model.tracks) {
+        const std::string& name = model.skeleton.frame(t.frame).name;
+        for (size_t k = 0; k < t.rotations.size(); ++k) {
+            const D3DXQUATERNION& q = t.rotations[k];
+            float len = std::sqrt(D3DXQuaternionDot(&q, &q));
+            if (!(std::fabs(len - 1.0f) < 1e-3f)) {
+                errors.push_back(name + ": rotation key at tick " + std::to_string(t.rotation_ticks[k]) + " is not a rotation");
+                break;
+            }
+        }
+        for (size_t k = 0; k < t.translations.size(); ++k) {
+            const D3DXVECTOR3& v = t.translations[k];
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+                errors.push_back(name + ": translation key at tick " + std::to_string(t.translation_ticks[k]) + " is not finite");
+                break;
+            }
+        }
+    }
+    return errors;
+}

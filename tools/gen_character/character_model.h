@@ -32,6 +32,9 @@ struct CharacterModel {
 
 CharacterModel build_character_model();
 
+// Keys that are not finite or rotations that are not unit quaternions, in words.
+std::vector<std::string> check_tracks(const CharacterModel& model);
+
 // The contract's view of the model.
 RigDescription describe_model_rig(const CharacterModel& model);
 

@@ -91,7 +91,7 @@ Pose gait_pose(const Rig& rig, const Gait& g, double t) {
         } else {
             float s = static_cast<float>((foot_phase - g.duty) / (1 - g.duty));
             rel = -reach + 2 * reach * (0.5f - 0.5f * std::cos(kPi * s));
-            lift = g.step_height * std::pow(std::sin(kPi * s), 0.8f);
+            lift = g.step_height * std::pow(std::max(0.0f, std::sin(kPi * s)), 0.8f);
             pitch = -g.toe_roll * (1 - ease(s * 2)) + g.toe_roll * 0.6f * ease((s - 0.6f) / 0.4f);
         }
         D3DXVECTOR3 offset = ankle_bind;
@@ -153,11 +153,7 @@ Pose LifeClip::pose_at(double t) const {
     size_t i = 0;
     while (i + 1 < placed.size() && placed[i + 1].start <= t) ++i;
     const Placed& pl = placed[i];
-    Pose p = pl.pose(std::min(t - pl.start, pl.span));
-    p.root.x += pl.base_x;
-    p.foot_r.ankle.x += pl.base_x;
-    p.foot_l.ankle.x += pl.base_x;
-    return p;
+    return pl.pose(std::min(t - pl.start, pl.span));
 }
 
 const ClipSegment* find_clip_segment(const LifeClip& clip, int id) {
@@ -356,7 +352,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
         const double period = frames(24);  // one side step: out and close
         double ph = std::fmod(t / period, 1.0);
         int n = static_cast<int>(std::floor(t / period));
-        const float step = 2.2f;
+        const float step = 2.6f;
         Pose p = stand;
         p.yaw = 0.25f;
         float lead = ph < 0.5 ? ease(static_cast<float>(ph / 0.5)) : 1.0f;
@@ -405,8 +401,13 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
             Pose p = blend_poses(stand, target, ease(s));
             // Travel accelerates smoothly into the walking speed.
             p.root.x = -walk.speed * static_cast<float>(t * t / (2 * t_turn));
-            p.foot_l.ankle.y += 0.7f * std::sin(kPi * std::clamp(s * 2.0f, 0.0f, 1.0f));
-            p.foot_r.ankle.y += 0.5f * std::sin(kPi * std::clamp(s * 2.0f - 1.0f, 0.0f, 1.0f));
+            // Footwork: the left foot pivots round first, then the right steps out ahead;
+            // each stays put while the other moves.
+            float left = ease((s - 0.0f) / 0.4f), right = ease((s - 0.35f) / 0.6f);
+            p.foot_l = blend_poses(stand, target, left).foot_l;
+            p.foot_r = blend_poses(stand, target, right).foot_r;
+            p.foot_l.ankle.y += 0.6f * std::sin(kPi * left);
+            p.foot_r.ankle.y += 0.8f * std::sin(kPi * right);
             return p;
         }});
     }
@@ -427,7 +428,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     plans.push_back({17, "stretch_up", 78, 18, false, [stand, stretch](double t) {
         Pose p = keyed({{0, stand}, {0.3, with(stand, [](Pose& q) { q.root.y -= 0.3f; q.lean = 0.1f; })},
                         {1.0, stretch}, {2.6, stretch}}, t);
-        float w = ease(static_cast<float>((t - 1.0) / 0.4));
+        float w = ease(static_cast<float>((t - 1.0) / 0.4)) * (1 - ease(static_cast<float>((t - 2.0) / 0.5)));
         p.tilt += 0.08f * w * wave(t, 1.6);
         return p;
     }});
@@ -518,10 +519,10 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
                       {1.6, stand}}, t);
     }});
 
-    // Lay the segments out in ID order, travel carried from one to the next.
+    // Lay the segments out in ID order. Each segment's travel starts from zero: only
+    // differences of it are used, and small values keep any reader's rounding small.
     LifeClip clip;
     double cursor = 0;
-    float travel = 0;
     for (const SegmentPlan& plan : plans) {
         ClipSegment seg;
         seg.id = plan.id;
@@ -533,9 +534,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
         LifeClip::Placed placed;
         placed.start = cursor;
         placed.span = frames(plan.frames_long) + kTail;
-        placed.base_x = travel;
         placed.pose = plan.pose;
-        travel += plan.pose(placed.span).root.x;
         clip.segments.push_back(seg);
         clip.placed.push_back(placed);
         cursor += placed.span;

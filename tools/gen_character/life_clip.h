@@ -27,7 +27,6 @@ struct LifeClip {
 
     struct Placed {
         double start = 0, span = 0;     // span includes the tail after the segment's end
-        float base_x = 0;               // travel before the segment starts
         std::function<Pose(double)> pose;
     };
     std::vector<Placed> placed;

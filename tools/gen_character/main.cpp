@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tools/gen_character/behaviour_file_writer.h"
+#include "tools/gen_character/behaviour_file.h"
 #include "tools/gen_character/character_model.h"
 #include "tools/gen_character/rig_contract.h"
 #include "tools/gen_character/skin_texture.h"
@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     XFileCharacter file;
     std::string error;
     bool ok = report("character", check_rig_contract(describe_model_rig(model)));
+    ok = report("clip", check_tracks(model)) && ok;
     if (!read_x_text(text, &file, &error)) ok = report("written file", {error});
     ok = ok && report("written file", check_rig_contract(describe_file_rig(file)));
     if (!ok) {

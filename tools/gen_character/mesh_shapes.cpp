@@ -164,7 +164,10 @@ void add_tube(MeshData& mesh, const TubeShape& t, const WeightFunction& weights)
 
     // Frames by parallel transport, starting from the up hint.
     std::uint32_t base = static_cast<std::uint32_t>(mesh.vertices.size());
-    D3DXVECTOR3 side = normalised(cross(stations.front().tangent, t.up));
+    D3DXVECTOR3 side = cross(stations.front().tangent, t.up);
+    if (D3DXVec3LengthSq(&side) < 1e-8f) side = cross(stations.front().tangent, D3DXVECTOR3(0, 1, 0));  // up along the tube
+    if (D3DXVec3LengthSq(&side) < 1e-8f) side = cross(stations.front().tangent, D3DXVECTOR3(1, 0, 0));
+    side = normalised(side);
     int columns = t.segments + 1;
     for (size_t k = 0; k < stations.size(); ++k) {
         const Station& st = stations[k];

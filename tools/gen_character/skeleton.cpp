@@ -40,7 +40,9 @@ std::vector<D3DXMATRIX> bind_combined() {
     for (int b = 0; b < kRigBodyCount; ++b) c[kRagdollBodies[b].frame] = ragdoll_frame_bind(b);
     c[kBodyMesh] = identity;
     c[kGround] = at(identity, 0, -6.3f, 0);
-    c[kPelvisPivot] = c[kPelvis];
+    // The pivot keeps the world's axes, so its local turn is not trivial; readers that
+    // mistake a key's direction show it at once.
+    c[kPelvisPivot] = identity;
     c[kHips] = c[kPelvis];
     c[kNeck] = at(c[kChest], 0, 3.75f, 0);
     c[kClavicleR] = at(c[kUpperArmR], -0.95f, 3.775f, 0);

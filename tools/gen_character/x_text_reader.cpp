@@ -388,3 +388,25 @@ D3DXMATRIX sample_animation(const XFileAnimation& animation, double ticks) {
     D3DXMatrixTransformation(&m, &scale, &rotation, &position);
     return m;
 }
+
+std::vector<SkeletonFrame> pose_file_frames(const XFileCharacter& file, double seconds) {
+    std::vector<SkeletonFrame> frames = file.frames;
+    if (!file.sets.empty())
+        for (const XFileAnimation& a : file.sets[0].animations)
+            for (SkeletonFrame& f : frames)
+                if (f.name == a.frame) f.local = sample_animation(a, seconds * file.ticks_per_second);
+    compose_bind(frames, 0);
+    return frames;
+}
+
+D3DXVECTOR3 frame_position(const std::vector<SkeletonFrame>& frames, const std::string& name) {
+    for (const SkeletonFrame& f : frames)
+        if (f.name == name) return {f.combined._41, f.combined._42, f.combined._43};
+    return {0, 0, 0};
+}
+
+D3DXVECTOR3 root_motion_translation(const XFileCharacter& file, double seconds) {
+    if (file.sets.empty() || file.sets[0].animations.size() <= static_cast<size_t>(kRootMotionAnimation)) return {0, 0, 0};
+    D3DXMATRIX m = sample_animation(file.sets[0].animations[kRootMotionAnimation], seconds * file.ticks_per_second);
+    return {m._41, m._42, m._43};
+}

@@ -60,3 +60,13 @@ RigDescription describe_file_rig(const XFileCharacter& file);
 // Local matrix of an animated frame at a time in ticks: keys interpolated (rotations
 // along the short arc), held before the first and after the last.
 D3DXMATRIX sample_animation(const XFileAnimation& animation, double ticks);
+
+// Frames of the file posed at a time of animation set 0 (seconds), composed from the
+// stand-in parent; the top bone keeps its travel.
+std::vector<SkeletonFrame> pose_file_frames(const XFileCharacter& file, double seconds);
+
+// Position of the frame named `name` in posed frames (origin when there is none).
+D3DXVECTOR3 frame_position(const std::vector<SkeletonFrame>& frames, const std::string& name);
+
+// Translation of the animation at the root-motion index of set 0 at a time (seconds).
+D3DXVECTOR3 root_motion_translation(const XFileCharacter& file, double seconds);

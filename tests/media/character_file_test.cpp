@@ -1,0 +1,265 @@
+// The written character file: the loader's frame contract, the ragdoll's bind pose,
+// the skin, the mesh, and an independent reader's view of it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include "media_files.h"
+#include "tools/gen_character/character_model.h"
+#include "tools/gen_character/ragdoll_rig.h"
+#include "tools/gen_character/rig_contract.h"
+#include "tools/gen_character/png_file.h"
+#include "tools/gen_character/x_file_writer.h"
+
+#ifdef WOBBLETO_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#endif
+
+namespace {
+
+std::vector<std::string> walk_names(const XFileCharacter& file) {
+    std::vector<std::string> names;
+    for (int slot : named_walk_order(file.frames, file.root)) names.push_back(file.frames[slot].name);
+    return names;
+}
+
+TEST(CharacterFile, KeepsTheFrameContractOfLoaderAndRagdoll) {
+    const XFileCharacter& file = written_character();
+    std::vector<std::string> errors = check_rig_contract(describe_file_rig(file));
+    for (const std::string& e : errors) ADD_FAILURE() << e;
+
+    // The frame numbers the ragdoll uses name the parts they stand for.
+    struct Expect {
+        int index;
+        const char* name;
+    };
+    const Expect expected[] = {{0, "Pelvis"},     {3, "Pelvis_Pivot"}, {4, "Hips"},        {5, "Chest"},
+                               {6, "Thigh_R"},    {7, "Thigh_L"},      {8, "Shin_L"},      {9, "Foot_L"},
+                               {12, "Shin_R"},    {13, "Foot_R"},      {16, "Neck"},       {17, "Head"},
+                               {18, "Clavicle_R"}, {19, "Clavicle_L"}, {20, "UpperArm_L"}, {21, "Forearm_L"},
+                               {22, "Hand_L"},    {25, "UpperArm_R"},  {26, "Forearm_R"},  {27, "Hand_R"}};
+    std::vector<std::string> names = walk_names(file);
+    ASSERT_GE(names.size(), 28u);
+    for (const Expect& e : expected) EXPECT_EQ(names[e.index], e.name) << "frame " << e.index;
+    // The walk starts at the unnamed root, whose first child is the top bone.
+    EXPECT_TRUE(file.frames[file.root].name.empty());
+}
+
+TEST(CharacterFile, BindPosePutsEveryRagdollBodyOnItsTablePlace) {
+    const XFileCharacter& file = written_character();
+    EXPECT_LT(worst_bind_placement_error(describe_file_rig(file)), 0.01f);
+    const std::vector<SkeletonFrame>& bind = file.frames;  // composed by the reader
+    EXPECT_NEAR(frame_position(bind, "Head").y, 4.5f, 1e-4f);
+    EXPECT_NEAR(frame_position(bind, "Pelvis").y, 0.0f, 1e-4f);  // the rest height the ragdoll starts from
+}
+
+// Each case breaks the contract in one way; the checker must say so.
+TEST(RigContract, RefusesCharactersThatBreakIt) {
+    const RigDescription good = describe_file_rig(written_character());
+    ASSERT_TRUE(check_rig_contract(good).empty());
+    auto slot_of = [&](const RigDescription& r, const std::string& name) {
+        for (size_t i = 0; i < r.frames.size(); ++i)
+            if (r.frames[i].name == name) return static_cast<int>(i);
+        return -1;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(RigDescription&)> breakage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"thighs in the other order", [&](RigDescription& r) {
+             auto& c = r.frames[slot_of(r, "Hips")].children;
+             std::swap(c[1], c[2]);
+         }, "table place"},
+        {"an unnamed frame between hips and chest", [&](RigDescription& r) {
+             int hips = slot_of(r, "Hips"), chest = slot_of(r, "Chest");
+             SkeletonFrame extra;
+             extra.parent = hips;
+             D3DXMatrixIdentity(&extra.local);
+             r.frames.push_back(extra);
+             int slot = static_cast<int>(r.frames.size()) - 1;
+             for (int& c : r.frames[hips].children)
+                 if (c == chest) c = slot;
+             r.frames[slot].children.push_back(chest);
+             r.frames[chest].parent = slot;
+         }, "lies between"},
+        {"a named frame before the top bone", [&](RigDescription& r) {
+             auto& c = r.frames[r.root].children;
+             std::swap(c[0], c[1]);
+         }, "animation 30"},
+        {"the top bone's animation not at index 30", [](RigDescription& r) {
+             std::swap(r.animated_frames[29], r.animated_frames[30]);
+         }, "animation 30"},
+        {"a chest turned off its table angle", [&](RigDescription& r) {
+             D3DXMATRIX turn;
+             D3DXMatrixRotationZ(&turn, 0.05f);
+             int chest = slot_of(r, "Chest");
+             r.frames[chest].local = turn * r.frames[chest].local;
+         }, "off its table place"},
+        {"a vertex on five bones", [](RigDescription& r) {
+             r.influences[0] = {{0, 0.2f}, {1, 0.2f}, {2, 0.2f}, {3, 0.2f}, {4, 0.2f}};
+         }, "more than 4"},
+        {"weights that do not add up", [](RigDescription& r) { r.influences[1] = {{0, 0.9f}}; }, "sum to 1"},
+    };
+    for (const Case& c : cases) {
+        RigDescription broken = good;
+        c.breakage(broken);
+        std::string all;
+        for (const std::string& e : check_rig_contract(broken)) all += e + "\n";
+        EXPECT_NE(all.find(c.message), std::string::npos) << c.what << ": " << all;
+    }
+}
+
+TEST(CharacterFile, SkinWeightsAreFewSumToOneAndBlendAtTheJoints) {
+    const XFileCharacter& file = written_character();
+    RigDescription rig = describe_file_rig(file);
+    ASSERT_EQ(rig.influences.size(), file.positions.size());
+    for (size_t v = 0; v < rig.influences.size(); ++v) {
+        ASSERT_GE(rig.influences[v].size(), 1u) << v;
+        ASSERT_LE(rig.influences[v].size(), 4u) << v;
+        float sum = 0;
+        for (const auto& [bone, w] : rig.influences[v]) sum += w;
+        ASSERT_NEAR(sum, 1.0f, 1e-3f) << v;
+    }
+    EXPECT_LE(file.max_weights_per_vertex, 4);
+    EXPECT_EQ(file.header_bones, static_cast<int>(file.bones.size()));
+
+    // Joints that bend are blended: some vertices follow both bones about evenly.
+    auto bone_index = [&](const char* name) {
+        for (size_t b = 0; b < file.bones.size(); ++b)
+            if (file.bones[b].frame == name) return static_cast<int>(b);
+        return -1;
+    };
+    const std::pair<const char*, const char*> joints[] = {{"UpperArm_L", "Forearm_L"}, {"UpperArm_R", "Forearm_R"},
+                                                          {"Thigh_L", "Shin_L"},       {"Thigh_R", "Shin_R"},
+                                                          {"Neck", "Head"},            {"Pelvis", "Chest"}};
+    for (const auto& [a, b] : joints) {
+        int ia = bone_index(a), ib = bone_index(b), blended = 0;
+        for (const auto& vertex : rig.influences) {
+            float wa = 0, wb = 0;
+            for (const auto& [bone, w] : vertex) {
+                if (bone == ia) wa = w;
+                if (bone == ib) wb = w;
+            }
+            if (wa > 0.25f && wb > 0.25f) ++blended;
+        }
+        EXPECT_GE(blended, 20) << a << " / " << b;
+    }
+}
+
+TEST(CharacterFile, MeshIsSmoothTexturedAndFacesOutward) {
+    const XFileCharacter& file = written_character();
+    EXPECT_GE(file.positions.size(), 2000u);
+    EXPECT_LE(file.positions.size(), 10000u);
+    size_t inward = 0;
+    for (const auto& f : file.faces) {
+        D3DXVECTOR3 a = file.positions[f[0]], b = file.positions[f[1]], c = file.positions[f[2]], n;
+        D3DXVECTOR3 ab = b - a, ac = c - a;
+        D3DXVec3Cross(&n, &ab, &ac);
+        D3DXVECTOR3 smooth = file.normals[f[0]] + file.normals[f[1]] + file.normals[f[2]];
+        if (D3DXVec3Dot(&n, &smooth) <= 0) ++inward;
+    }
+    EXPECT_EQ(inward, 0u) << "faces wound against their normals (clockwise from outside is the front)";
+    for (const D3DXVECTOR3& n : file.normals) ASSERT_NEAR(D3DXVec3Length(&n), 1.0f, 1e-3f);
+    for (const auto& uv : file.uvs) {
+        ASSERT_GE(uv[0], 0.0f);
+        ASSERT_LE(uv[0], 1.0f);
+        ASSERT_GE(uv[1], 0.0f);
+        ASSERT_LE(uv[1], 1.0f);
+    }
+    EXPECT_EQ(file.materials, 1);
+    EXPECT_EQ(file.effect, "EffectParam.fx");
+
+    // The texture exists and never paints the window's see-through white.
+    RgbImage texture;
+    std::string error;
+    ASSERT_TRUE(read_png(media_path(file.texture), &texture, &error)) << error;
+    size_t white = 0;
+    for (size_t i = 0; i + 2 < texture.pixels.size(); i += 3)
+        if (texture.pixels[i] == 255 && texture.pixels[i + 1] == 255 && texture.pixels[i + 2] == 255) ++white;
+    EXPECT_EQ(white, 0u);
+}
+
+TEST(CharacterFile, ClipIsSampledThirtyTimesASecondOverEverySegment) {
+    const XFileCharacter& file = written_character();
+    ASSERT_EQ(file.sets.size(), 1u);
+    const XFileAnimationSet& set = file.sets[0];
+    ASSERT_GE(set.animations.size(), 31u);
+    EXPECT_EQ(set.animations[kRootMotionAnimation].frame, "Pelvis");
+    ASSERT_GT(file.ticks_per_second, 0);
+    double period = 0;
+    for (const XFileAnimation& a : set.animations)
+        for (const XFileKeys& k : a.keys) period = std::max(period, k.ticks.back() / file.ticks_per_second);
+    for (const XFileKeys& k : set.animations[kRootMotionAnimation].keys) {
+        if (k.type == 1) continue;  // scale stays 1
+        ASSERT_GE(k.ticks.size(), 2u);
+        EXPECT_LE((k.ticks[1] - k.ticks[0]) / file.ticks_per_second, 1.0 / 30 + 1e-9) << "key type " << k.type;
+        EXPECT_NEAR(k.ticks.back() / file.ticks_per_second, period, 1e-9);
+    }
+    for (const ClipSegment& s : written_segments()) EXPECT_LE(s.end + 0.3, period) << s.name;
+}
+
+#ifdef WOBBLETO_HAVE_ASSIMP
+void collect_nodes(const aiNode* node, std::set<std::string>* names) {
+    if (node->mName.length > 0) names->insert(node->mName.C_Str());
+    for (unsigned i = 0; i < node->mNumChildren; ++i) collect_nodes(node->mChildren[i], names);
+}
+
+TEST(CharacterFile, AssimpReadsTheSameCharacter) {
+    const XFileCharacter& file = written_character();
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(media_path(kCharacterFileName), 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+
+    std::set<std::string> nodes, frames;
+    collect_nodes(scene->mRootNode, &nodes);
+    for (const SkeletonFrame& f : file.frames)
+        if (!f.name.empty()) frames.insert(f.name);
+    EXPECT_EQ(nodes, frames);
+
+    ASSERT_EQ(scene->mNumMeshes, 1u);
+    const aiMesh* mesh = scene->mMeshes[0];
+    EXPECT_EQ(mesh->mNumFaces, file.faces.size());
+    EXPECT_EQ(mesh->mNumBones, file.bones.size());
+    std::set<std::string> bones, file_bones;
+    for (unsigned b = 0; b < mesh->mNumBones; ++b) bones.insert(mesh->mBones[b]->mName.C_Str());
+    for (const XFileSkinBone& b : file.bones) file_bones.insert(b.frame);
+    EXPECT_EQ(bones, file_bones);
+
+    ASSERT_EQ(scene->mNumAnimations, 1u);
+    const aiAnimation* anim = scene->mAnimations[0];
+    ASSERT_EQ(anim->mNumChannels, file.sets[0].animations.size());
+    EXPECT_STREQ(anim->mChannels[kRootMotionAnimation]->mNodeName.C_Str(), "Pelvis");
+    EXPECT_DOUBLE_EQ(anim->mTicksPerSecond, file.ticks_per_second);
+    const XFileKeys& rotation = file.sets[0].animations[kRootMotionAnimation].keys[0];
+    EXPECT_DOUBLE_EQ(anim->mDuration, rotation.ticks.back());
+
+    // Rotation keys mean to Assimp what they mean to the writer: a frame whose keys hold
+    // its own bind matrix gets back the node's own rotation (whatever axes Assimp uses).
+    std::function<const aiNode*(const aiNode*, const char*)> find = [&](const aiNode* n, const char* name) -> const aiNode* {
+        if (std::string(n->mName.C_Str()) == name) return n;
+        for (unsigned i = 0; i < n->mNumChildren; ++i)
+            if (const aiNode* found = find(n->mChildren[i], name)) return found;
+        return nullptr;
+    };
+    int checked = 0;
+    for (unsigned c = 0; c < anim->mNumChannels; ++c) {
+        const aiNodeAnim* ch = anim->mChannels[c];
+        if (ch->mNumRotationKeys != 2) continue;  // a constant track: the bind pose
+        const aiNode* node = find(scene->mRootNode, ch->mNodeName.C_Str());
+        ASSERT_NE(node, nullptr);
+        aiMatrix3x3 key = ch->mRotationKeys[0].mValue.GetMatrix(), bind(node->mTransformation);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) EXPECT_NEAR(key[i][j], bind[i][j], 1e-4f) << ch->mNodeName.C_Str();
+        float off_diagonal = std::fabs(bind[0][1]) + std::fabs(bind[0][2]) + std::fabs(bind[1][2]);
+        checked += off_diagonal > 0.5f;
+    }
+    EXPECT_GT(checked, 0) << "no constant track with a turned bind matrix to tell the key convention by";
+}
+#endif
+
+}  // namespace
