@@ -1,5 +1,6 @@
 #include "framework/xfile/xfile_lexer.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -19,14 +20,46 @@ enum BinaryToken : std::uint16_t {
     kTemplate = 31,
 };
 
-bool is_text_delimiter(std::uint8_t c) {
-    switch (c) {
-    case '{': case '}': case ',': case ';': case '"': case '<': case '>':
-    case '[': case ']': case '(': case ')':
-        return true;
-    default:
-        return c <= ' ';
+// Whitespace, control bytes and the punctuation that ends a word.
+constexpr auto kDelimiters = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c <= ' '; ++c) table[c] = true;
+    for (char c : {'{', '}', ',', ';', '"', '<', '>', '[', ']', '(', ')'}) table[static_cast<std::uint8_t>(c)] = true;
+    return table;
+}();
+
+bool is_text_delimiter(std::uint8_t c) { return kDelimiters[c]; }
+
+// The common "-12.375" form without exponent, up to 15 significant digits: exact mantissa
+// over an exact power of ten, so the one division rounds correctly. False for anything else.
+bool parse_plain_decimal(const char* b, const char* e, double* out) {
+    constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    bool negative = false;
+    if (b < e && (*b == '-' || *b == '+')) negative = *b++ == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool dot = false, any = false;
+    for (; b < e; ++b) {
+        const char c = *b;
+        if (c >= '0' && c <= '9') {
+            any = true;
+            if (mantissa == 0 && c == '0') {
+                if (dot) ++decimals;
+                continue;
+            }
+            if (++digits > 15) return false;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (dot) ++decimals;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            return false;
+        }
     }
+    if (!any || decimals > 15) return false;
+    double v = static_cast<double>(mantissa) / kPowers[decimals];
+    *out = negative ? -v : v;
+    return true;
 }
 
 // Classifies a bare word of the text encoding: integer, float or name.
@@ -105,6 +138,43 @@ XToken XLexer::next() {
         return peeked_;
     }
     return binary_ ? read_binary() : read_text();
+}
+
+bool XLexer::next_number(double* value, std::int64_t* integer) {
+    for (;;) {
+        if (!has_peeked_ && !binary_) {
+            skip_text_space();
+            if (pos_ < size_ && (data_[pos_] == ';' || data_[pos_] == ',')) {
+                ++pos_;
+                continue;
+            }
+            // A plain decimal number is read in place; anything else goes the long way.
+            const char* base = reinterpret_cast<const char*>(data_);
+            std::size_t end = pos_;
+            while (end < size_ && !is_text_delimiter(data_[end])) ++end;
+            if (end > pos_) {
+                const char* b = base + pos_;
+                const char* e = base + end;
+                double v = 0;
+                if (parse_plain_decimal(b, e, &v)) {
+                    pos_ = end;
+                    *value = v;
+                    *integer = (v >= -9e18 && v <= 9e18) ? static_cast<std::int64_t>(v) : 0;
+                    return true;
+                }
+            }
+        }
+        const XToken& t = peek();
+        if (t.kind == XTokenKind::Separator) {
+            has_peeked_ = false;
+            continue;
+        }
+        if (t.kind != XTokenKind::Integer && t.kind != XTokenKind::Float) return false;
+        *value = t.number;
+        *integer = t.integer;
+        has_peeked_ = false;
+        return true;
+    }
 }
 
 void XLexer::skip_text_space() {

@@ -36,6 +36,9 @@ public:
 
     XToken next();
     const XToken& peek();
+    // Skips separators and takes the next token when it is a number (the hot path of the
+    // reader); otherwise leaves that token to be peeked and returns false.
+    bool next_number(double* value, std::int64_t* integer);
 
     bool binary() const { return binary_; }
     // Bytes not yet consumed: bounds the plausible size of any count read now.

@@ -3,8 +3,7 @@
 // lying count fails cleanly instead of allocating or reading past the end.
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <map>
 
 #include "framework/xfile/xfile_lexer.h"
@@ -91,24 +90,24 @@ bool Parser::fail(const std::string& what) {
 }
 
 bool Parser::read_uint(std::uint32_t* v, const char* what) {
-    while (lx_.peek().kind == XTokenKind::Separator) lx_.next();
-    XToken t = lx_.next();
-    if (t.kind == XTokenKind::Integer || t.kind == XTokenKind::Float) {
-        *v = static_cast<std::uint32_t>(t.integer);
+    double number;
+    std::int64_t integer;
+    if (lx_.next_number(&number, &integer)) {
+        *v = static_cast<std::uint32_t>(integer);
         return true;
     }
-    if (t.kind == XTokenKind::Error) return fail(lx_.error());
+    if (lx_.peek().kind == XTokenKind::Error) return fail(lx_.error());
     return fail(std::string("expected a whole number for ") + what);
 }
 
 bool Parser::read_float(float* v, const char* what) {
-    while (lx_.peek().kind == XTokenKind::Separator) lx_.next();
-    XToken t = lx_.next();
-    if (t.kind == XTokenKind::Integer || t.kind == XTokenKind::Float) {
-        *v = static_cast<float>(t.number);
+    double number;
+    std::int64_t integer;
+    if (lx_.next_number(&number, &integer)) {
+        *v = static_cast<float>(number);
         return true;
     }
-    if (t.kind == XTokenKind::Error) return fail(lx_.error());
+    if (lx_.peek().kind == XTokenKind::Error) return fail(lx_.error());
     return fail(std::string("expected a number for ") + what);
 }
 
@@ -680,13 +679,18 @@ bool read_x_memory(const std::uint8_t* data, std::size_t size, XFileDocument* ou
 }
 
 bool read_x_file(const std::string& path, XFileDocument* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
         *error = "cannot open " + path;
         return false;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
         *error = "cannot read " + path;
         return false;
     }
