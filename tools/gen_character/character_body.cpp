@@ -60,34 +60,44 @@ struct Side {
 
 void add_arm(MeshData& mesh, const Skeleton& s, const Side& side) {
     float x = side.sign;
-    D3DXVECTOR3 shoulder(x * 2.45f, 3.775f, 0), elbow = position_of(s.frame(side.forearm).combined);
+    D3DXVECTOR3 pivot = position_of(s.frame(side.upper_arm).combined), elbow = position_of(s.frame(side.forearm).combined);
     D3DXVECTOR3 wrist = position_of(s.frame(side.hand).combined) + D3DXVECTOR3(x * 0.15f, 0, 0);
-    float elbow_at = (std::fabs(elbow.x) - std::fabs(shoulder.x)) / (std::fabs(wrist.x) - std::fabs(shoulder.x));
+    float elbow_at = (std::fabs(elbow.x) - std::fabs(pivot.x)) / (std::fabs(wrist.x) - std::fabs(pivot.x));
 
-    // Shoulder ball on the clavicle; the arm turns inside it.
-    add_superellipsoid(mesh, solid(shoulder, {0.52f, 0.52f, 0.52f}, 1, 1, 10, 16, skin_tiles::kTorso), rigid(side.clavicle));
+    // Shoulder: a round pad on the torso's corner, a short stub out to a small ball
+    // joint at the arm's pivot; all of it rides on the clavicle.
+    D3DXVECTOR3 pad(x * 1.9f, pivot.y, 0);
+    add_superellipsoid(mesh, solid(pad, {0.62f, 0.6f, 0.62f}, 1, 1, 10, 18, skin_tiles::kTorso), rigid(side.clavicle));
+    TubeShape stub;
+    stub.path = {pad, pivot};
+    stub.radius = [](float) { return 0.26f; };
+    stub.segments = 10;
+    stub.cap_start = stub.cap_end = false;
+    stub.tile = skin_tiles::kLimb;
+    add_tube(mesh, stub, rigid(side.clavicle));
+    add_superellipsoid(mesh, solid(pivot, {0.36f, 0.36f, 0.36f}, 1, 1, 8, 14, skin_tiles::kTorso), rigid(side.clavicle));
 
     TubeShape arm;
-    arm.path = {shoulder, elbow, wrist};
+    arm.path = {pivot, elbow, wrist};
     arm.radius = [](float s) { return 0.3f - 0.04f * s; };
     arm.up = D3DXVECTOR3(0, 0, -1);
     arm.segments = 10;
     arm.rings_per_unit = 5;
     arm.tile = skin_tiles::kLimb;
     add_tube(mesh, arm, [=](const D3DXVECTOR3&, float t) {
-        float w = smooth_step(elbow_at - 0.12f, elbow_at + 0.12f, t);
+        float w = smooth_step(elbow_at - 0.14f, elbow_at + 0.14f, t);
         return Influences{{side.upper_arm, 1 - w}, {side.forearm, w}};
     });
 
     // Mitten: a flat paddle, a thumb towards the front and a cuff at the wrist.
     D3DXVECTOR3 hand = position_of(s.frame(side.hand).combined);
-    add_superellipsoid(mesh, solid(hand + D3DXVECTOR3(x * 1.55f, 0, 0.1f), {1.2f, 0.27f, 1.0f}, 0.55f, 0.75f, 10, 24,
+    add_superellipsoid(mesh, solid(hand + D3DXVECTOR3(x * 1.55f, 0, 0.1f), {1.2f, 0.28f, 1.02f}, 0.55f, 0.75f, 10, 24,
                                    skin_tiles::kAccent),
                        rigid(side.hand));
-    add_superellipsoid(mesh, solid(hand + D3DXVECTOR3(x * 0.85f, 0, -0.9f), {0.42f, 0.24f, 0.4f}, 0.7f, 1, 8, 12,
+    add_superellipsoid(mesh, solid(hand + D3DXVECTOR3(x * 0.85f, 0, -0.92f), {0.44f, 0.25f, 0.42f}, 0.7f, 1, 8, 12,
                                    skin_tiles::kAccent),
                        rigid(side.hand));
-    add_superellipsoid(mesh, solid(hand + D3DXVECTOR3(x * 0.25f, 0, 0), {0.36f, 0.36f, 0.36f}, 1, 1, 8, 12,
+    add_superellipsoid(mesh, solid(hand + D3DXVECTOR3(x * 0.25f, 0, 0), {0.44f, 0.44f, 0.44f}, 1, 1, 8, 12,
                                    skin_tiles::kAccent),
                        rigid(side.hand));
 }
@@ -98,7 +108,7 @@ void add_leg(MeshData& mesh, const Skeleton& s, const Side& side) {
     D3DXVECTOR3 ankle = position_of(s.frame(side.foot).combined);
     TubeShape leg;
     leg.path = {hip + D3DXVECTOR3(0, -0.2f, 0), knee, ankle, ankle + D3DXVECTOR3(0, -0.35f, 0)};
-    leg.radius = [](float s) { return 0.4f - 0.06f * s; };
+    leg.radius = [](float s) { return 0.44f - 0.07f * s; };
     leg.up = D3DXVECTOR3(0, 0, -1);
     leg.segments = 10;
     leg.rings_per_unit = 6;
@@ -111,23 +121,39 @@ void add_leg(MeshData& mesh, const Skeleton& s, const Side& side) {
         return Influences{{side.thigh, 1 - w}, {side.shin, w}};
     });
 
-    // A big round shoe, toes to the front, flat sole.
-    SuperellipsoidShape shoe = solid(D3DXVECTOR3(x * 1.5f, -5.72f, -0.45f), {0.98f, 0.58f, 1.45f}, 0.4f, 0.9f, 12, 28,
+    // Shorts' leg openings ride on the thighs, so a swinging leg stays covered.
+    D3DXVECTOR3 thigh_axis = unit(knee - hip);
+    TubeShape cuff;
+    cuff.path = {hip + thigh_axis * 0.1f, hip + thigh_axis * 1.55f};
+    cuff.radius = [](float s) { return 0.66f - 0.05f * s; };
+    cuff.segments = 14;
+    cuff.rings_per_unit = 3;
+    cuff.tile = skin_tiles::kPants;
+    add_tube(mesh, cuff, rigid(side.thigh));
+
+    // A big round shoe, toes to the front, flat sole, and a boot shaft round the shin.
+    SuperellipsoidShape shoe = solid(D3DXVECTOR3(x * 1.55f, -5.68f, -0.5f), {1.1f, 0.62f, 1.55f}, 0.4f, 0.9f, 12, 28,
                                      skin_tiles::kShoe);
     add_superellipsoid(mesh, shoe, rigid(side.foot));
-    // Cuff around the ankle.
-    add_superellipsoid(mesh, solid(ankle + D3DXVECTOR3(0, 0.12f, 0), {0.55f, 0.2f, 0.55f}, 0.6f, 1, 6, 14, skin_tiles::kShoe),
-                       rigid(side.foot));
+    D3DXVECTOR3 shin_axis = unit(ankle - knee);
+    TubeShape boot;
+    boot.path = {ankle - shin_axis * 0.05f, ankle - shin_axis * 1.2f};
+    boot.radius = [](float s) { return 0.6f + 0.08f * s * s; };
+    boot.segments = 14;
+    boot.rings_per_unit = 4;
+    boot.cap_start = false;
+    boot.tile = skin_tiles::kAccent;
+    add_tube(mesh, boot, rigid(side.shin));
 }
 
 }  // namespace
 
 SuperellipsoidShape head_shape() {
-    return solid(D3DXVECTOR3(0, 5.5f, 0.05f), {1.48f, 1.2f, 1.3f}, 0.5f, 0.55f, 22, 40, skin_tiles::kHead);
+    return solid(D3DXVECTOR3(0, 5.55f, 0.05f), {1.72f, 1.36f, 1.48f}, 0.5f, 0.55f, 24, 44, skin_tiles::kHead);
 }
 
 SuperellipsoidShape torso_shape() {
-    return solid(D3DXVECTOR3(0, 2.3f, 0), {1.72f, 1.6f, 1.22f}, 0.75f, 0.7f, 18, 32, skin_tiles::kTorso);
+    return solid(D3DXVECTOR3(0, 2.45f, 0), {1.66f, 1.62f, 1.2f}, 0.6f, 0.7f, 18, 32, skin_tiles::kTorso);
 }
 
 MeshData build_character_body(const Skeleton& s) {
@@ -136,32 +162,32 @@ MeshData build_character_body(const Skeleton& s) {
     // Head with its face, ears and antenna.
     SuperellipsoidShape head = head_shape();
     add_superellipsoid(mesh, head, rigid(kHead));
-    for (auto [frame, x] : {std::pair{kEyeR, -0.56f}, std::pair{kEyeL, 0.56f}}) {
-        D3DXVECTOR3 at = front_surface(head, x, 5.62f);
+    for (auto [frame, x] : {std::pair{kEyeR, -0.64f}, std::pair{kEyeL, 0.64f}}) {
+        D3DXVECTOR3 at = front_surface(head, x, 5.7f);
         D3DXVECTOR3 out = unit(D3DXVECTOR3(x * 0.6f, 0.05f, -1));
-        SuperellipsoidShape eye = oriented(solid(at - out * 0.06f, {0.36f, 0.46f, 0.2f}, 1, 1, 8, 16, skin_tiles::kEye),
+        SuperellipsoidShape eye = oriented(solid(at - out * 0.06f, {0.4f, 0.5f, 0.2f}, 1, 1, 8, 16, skin_tiles::kEye),
                                            D3DXVECTOR3(0, 1, 0), out);
         eye.uv = UvMapping::kPlanarXY;
         add_superellipsoid(mesh, eye, rigid(frame));
     }
     for (float x : {-1.0f, 1.0f}) {
         SuperellipsoidShape ear = oriented(
-            solid(D3DXVECTOR3(x * 1.47f, 5.45f, 0.05f), {0.36f, 0.13f, 0.36f}, 0.35f, 1, 6, 14, skin_tiles::kAccent),
+            solid(D3DXVECTOR3(x * 1.71f, 5.5f, 0.05f), {0.4f, 0.14f, 0.4f}, 0.35f, 1, 6, 14, skin_tiles::kAccent),
             D3DXVECTOR3(x, 0, 0), D3DXVECTOR3(0, 0, -1));
         add_superellipsoid(mesh, ear, rigid(kHead));
     }
     TubeShape stalk;
-    stalk.path = {D3DXVECTOR3(0, 6.55f, 0.05f), D3DXVECTOR3(0, 7.05f, 0.05f)};
+    stalk.path = {D3DXVECTOR3(0, 6.8f, 0.05f), D3DXVECTOR3(0, 7.25f, 0.05f)};
     stalk.radius = [](float) { return 0.07f; };
     stalk.segments = 6;
     stalk.tile = skin_tiles::kLimb;
     add_tube(mesh, stalk, rigid(kAntenna));
-    add_superellipsoid(mesh, solid(D3DXVECTOR3(0, 7.17f, 0.05f), {0.2f, 0.2f, 0.2f}, 1, 1, 8, 12, skin_tiles::kAccent),
+    add_superellipsoid(mesh, solid(D3DXVECTOR3(0, 7.38f, 0.05f), {0.22f, 0.22f, 0.22f}, 1, 1, 8, 12, skin_tiles::kAccent),
                        rigid(kAntenna));
 
     // Neck bending between the chest's neck joint and the head.
     TubeShape neck;
-    neck.path = {D3DXVECTOR3(0, 3.55f, 0), D3DXVECTOR3(0, 4.55f, 0)};
+    neck.path = {D3DXVECTOR3(0, 3.7f, 0), D3DXVECTOR3(0, 4.6f, 0)};
     neck.radius = [](float) { return 0.42f; };
     neck.segments = 12;
     neck.rings_per_unit = 10;
@@ -170,9 +196,9 @@ MeshData build_character_body(const Skeleton& s) {
     add_tube(mesh, neck, blend_by_height(kNeck, kHead, 3.85f, 4.5f));
 
     // Torso: chest above, pelvis below, blended at the waist.
-    add_superellipsoid(mesh, torso_shape(), blend_by_height(kPelvis, kChest, 1.1f, 2.1f));
+    add_superellipsoid(mesh, torso_shape(), blend_by_height(kPelvis, kChest, 1.1f, 2.2f));
     {
-        D3DXVECTOR3 at = front_surface(torso_shape(), 0, 2.5f);
+        D3DXVECTOR3 at = front_surface(torso_shape(), 0, 2.65f);
         SuperellipsoidShape badge = oriented(solid(at + D3DXVECTOR3(0, 0, 0.03f), {0.55f, 0.09f, 0.55f}, 0.35f, 1, 6, 20,
                                                    skin_tiles::kBadge),
                                              D3DXVECTOR3(0, 0.25f, -1), D3DXVECTOR3(0, 1, 0));
@@ -181,14 +207,14 @@ MeshData build_character_body(const Skeleton& s) {
     }
     // Wind-up key on the back.
     TubeShape shaft;
-    shaft.path = {D3DXVECTOR3(0, 2.45f, 1.0f), D3DXVECTOR3(0, 2.45f, 1.75f)};
+    shaft.path = {D3DXVECTOR3(0, 2.6f, 1.0f), D3DXVECTOR3(0, 2.6f, 1.75f)};
     shaft.radius = [](float) { return 0.12f; };
     shaft.segments = 8;
     shaft.tile = skin_tiles::kAccent;
     add_tube(mesh, shaft, rigid(kChest));
     for (float x : {-0.36f, 0.36f}) {
         SuperellipsoidShape lobe = oriented(
-            solid(D3DXVECTOR3(x, 2.45f, 1.85f), {0.36f, 0.09f, 0.3f}, 0.5f, 1, 6, 16, skin_tiles::kAccent),
+            solid(D3DXVECTOR3(x, 2.6f, 1.85f), {0.36f, 0.09f, 0.3f}, 0.5f, 1, 6, 16, skin_tiles::kAccent),
             D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0));
         add_superellipsoid(mesh, lobe, rigid(kChest));
     }

@@ -83,8 +83,9 @@ Pose standing_pose(const Skeleton& skeleton) {
     RigLandmarks m = rig_landmarks(skeleton);
     Pose p;
     p.root = D3DXVECTOR3(0, -0.12f, 0);
-    p.foot_r.ankle = m.ankle_r + D3DXVECTOR3(-0.1f, 0, 0);
-    p.foot_l.ankle = m.ankle_l + D3DXVECTOR3(0.1f, 0, 0);
+    p.foot_r.ankle = m.ankle_r + D3DXVECTOR3(-0.15f, 0, 0);
+    p.foot_l.ankle = m.ankle_l + D3DXVECTOR3(0.15f, 0, 0);
+    p.arm_r.down = p.arm_l.down = 1.3f;
     p.foot_r.yaw = 0.12f;
     p.foot_l.yaw = -0.12f;
     return p;

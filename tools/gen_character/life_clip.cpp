@@ -458,10 +458,12 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     // 21: stops, hands on hips, taps a foot.
     plans.push_back({21, "tap_foot_wait", 96, 15, false, [stand](double t) {
         Pose hips = with(stand, [](Pose& p) {
-            p.arm_r.down = p.arm_l.down = 0.9f;
-            p.arm_r.elbow = p.arm_l.elbow = 1.9f;
-            p.arm_r.forward = p.arm_l.forward = -0.35f;
-            p.arm_r.wrist_twist = p.arm_l.wrist_twist = 0.0f;
+            // Upper arms turned so the elbows bend sideways, hands back on the hips.
+            p.arm_r.down = p.arm_l.down = 0.75f;
+            p.arm_r.twist = p.arm_l.twist = -1.57f;
+            p.arm_r.elbow = p.arm_l.elbow = 2.0f;
+            p.arm_r.forward = p.arm_l.forward = 0.0f;
+            p.arm_r.wrist_twist = p.arm_l.wrist_twist = 0.3f;
             p.head_tilt = 0.15f;
             p.tilt = 0.04f;
         });
@@ -475,7 +477,10 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
 
     // 22: jumps for joy.
     plans.push_back({22, "jump_for_joy", 66, 12, false, [stand](double t) {
-        Pose crouch = with(stand, [](Pose& p) { p.root.y -= 0.9f; p.lean = 0.2f; p.arm_r.forward = p.arm_l.forward = -0.5f; });
+        Pose crouch = with(stand, [](Pose& p) {
+            p.root.y -= 0.9f; p.lean = 0.2f;
+            p.arm_r.down = p.arm_l.down = 1.4f; p.arm_r.forward = p.arm_l.forward = -0.5f;
+        });
         Pose air = with(stand, [](Pose& p) {
             p.root.y += 3.0f;
             p.arm_r.down = p.arm_l.down = -1.0f;
@@ -489,12 +494,16 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
 
     // 23: crouches and leaps up, floats at the top, drifts back down.
     plans.push_back({23, "leap_float_away", 126, 15, false, [stand](double t) {
-        Pose crouch = with(stand, [](Pose& p) { p.root.y -= 1.0f; p.lean = 0.25f; p.arm_r.forward = p.arm_l.forward = -0.6f; });
+        Pose crouch = with(stand, [](Pose& p) {
+            p.root.y -= 1.0f; p.lean = 0.25f;
+            p.arm_r.down = p.arm_l.down = 1.4f; p.arm_r.forward = p.arm_l.forward = -0.6f;
+        });
         auto air = [&](float h, float arms) {
             return with(stand, [h, arms](Pose& p) {
                 p.root.y += h;
                 p.arm_r.down = p.arm_l.down = arms;
-                p.arm_r.wrist_twist = p.arm_l.wrist_twist = 0.3f;
+                p.arm_r.wrist_twist = p.arm_l.wrist_twist = 1.5f;
+                p.arm_r.elbow = p.arm_l.elbow = 0.15f;
                 p.head_nod = -0.25f;
                 p.foot_r.ankle.y += h; p.foot_l.ankle.y += h + 0.4f;
                 p.foot_r.pitch = p.foot_l.pitch = -0.5f;
@@ -513,7 +522,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     plans.push_back({24, "crouch_spring", 48, 12, false, [stand](double t) {
         Pose crouch = with(stand, [](Pose& p) {
             p.root.y -= 1.3f; p.lean = 0.3f; p.chest_bend = 0.15f; p.head_nod = -0.2f;
-            p.arm_r.forward = p.arm_l.forward = -0.7f; p.arm_r.down = p.arm_l.down = 1.1f;
+            p.arm_r.forward = p.arm_l.forward = -0.6f; p.arm_r.down = p.arm_l.down = 1.4f;
         });
         return keyed({{0, stand}, {0.5, crouch}, {0.9, crouch}, {1.3, with(stand, [](Pose& p) { p.root.y += 0.2f; })},
                       {1.6, stand}}, t);

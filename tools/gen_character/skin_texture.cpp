@@ -71,23 +71,23 @@ Rgb paint_head(float u, float v) {
     bool front = p.z < head.centre.z;
     Rgb c = sheen(kBody, v);
     // A thin pressed seam round the head just above the ears.
-    float seam = std::fabs(y - 0.72f);
+    float seam = std::fabs(y - 0.98f);
     c = mix(c, scale(c, 0.82f), coverage(seam - 0.015f, 0.03f));
     if (!front) return c;
     // Cream face plate, a rounded rectangle on the front.
-    float fx = std::fabs(x) / 1.12f, fy = std::fabs(y + 0.05f) / 0.92f;
+    float fx = std::fabs(x) / 1.32f, fy = std::fabs(y + 0.05f) / 1.02f;
     float plate = std::pow(std::pow(fx, 4.0f) + std::pow(fy, 4.0f), 0.25f);
     float plate_edge = (plate - 1.0f) * 0.9f;
     c = mix(c, scale(c, 0.75f), coverage(std::fabs(plate_edge) - 0.02f, 0.03f));  // rim line
     Rgb face = sheen(kFacePlate, v);
     c = mix(c, face, coverage(plate_edge + 0.02f, 0.03f));
     // Rosy cheeks.
-    for (float cx : {-0.78f, 0.78f}) {
-        float d = std::hypot((x - cx) / 0.24f, (y + 0.32f) / 0.15f) - 1.0f;
+    for (float cx : {-0.92f, 0.92f}) {
+        float d = std::hypot((x - cx) / 0.26f, (y + 0.33f) / 0.16f) - 1.0f;
         c = mix(c, kCheek, 0.55f * coverage(d * 0.2f, 0.06f));
     }
     // A small smile: an arc under the eyes.
-    float mx = x / 0.34f, my = y + 0.42f;
+    float mx = x / 0.36f, my = y + 0.46f;
     float curve = -0.16f * (1.0f - mx * mx);
     float mouth = std::fabs(my - curve);
     if (std::fabs(mx) < 1.0f) c = mix(c, kMouth, coverage(mouth - 0.045f, 0.035f) * ease((1.0f - std::fabs(mx)) * 6));

@@ -1,4 +1,4 @@
-// preview MEDIA_DIR OUT_DIR [--segments 2,15,...] [--columns N] [--scale S] [--view-yaw A] [--name NAME]
+// character_preview MEDIA_DIR OUT_DIR [--segments 2,15,...] [--columns N] [--scale S] [--view-yaw A] [--name NAME]
 // Renders the written character: NAME_bind.png (bind pose from four sides) and NAME.png
 // (a sheet of poses across the chosen segments, each cell the 222 x 222 window the
 // desktop shows, magnified by S, with the floor line and the segment ID).
@@ -34,14 +34,14 @@ std::string slurp(const std::string& path) {
 }
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "preview: %s\n", message.c_str());
+    std::fprintf(stderr, "character_preview: %s\n", message.c_str());
     return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return fail("usage: preview MEDIA_DIR OUT_DIR [--segments 2,15] [--columns N] [--scale S] [--name NAME]");
+    if (argc < 3) return fail("usage: character_preview MEDIA_DIR OUT_DIR [--segments 2,15] [--columns N] [--scale S] [--name NAME]");
     std::string media = argv[1], out_dir = argv[2], name = "preview";
     std::vector<int> ids;
     int columns = 6;
