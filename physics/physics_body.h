@@ -113,9 +113,13 @@ class RigidBody : public PhysicsBody {
 public:
     explicit RigidBody(PhysicsSimulator* sim);
 
-    /// Bodies joined by a joint collide with each other when on (the default is off).
+    /// Bodies joined to this one through other bodies' joints collide with it when on
+    /// (the default is off). Two bodies that share a joint never collide.
     void CollideConnected(bool yes) { collide_connected_ = yes; }
     bool collide_connected() const { return collide_connected_; }
+    /// Bodies chained by joints share a group number.
+    int joint_group() const { return joint_group_; }
+    void set_joint_group(int g) { joint_group_ = g; }
 
     /// Principal moments of inertia about the body's x, y, z axes.
     void SetInertiaTensor(const D3DXVECTOR3& moments);
@@ -162,6 +166,7 @@ private:
     float linear_damping_ = 0.0f, angular_damping_ = 0.0f;
     float damping_step_ = 0.0f;  // step length the Bullet damping was computed for
     bool collide_connected_ = false;
+    int joint_group_ = 0;
     D3DXVECTOR3 force_{0, 0, 0}, torque_{0, 0, 0};
     D3DXVECTOR3 step_linear_{0, 0, 0}, step_angular_{0, 0, 0}, step_centre_{0, 0, 0};
     std::vector<Controller> controllers_;

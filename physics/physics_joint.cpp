@@ -121,7 +121,7 @@ void PhysicsJoint::build() {
     apply_limits();
     apply_solver_settings();
     constraint_->setEnabled(enabled_);
-    sim_->add_constraint(this, constraint_.get(), a_->collide_connected() || b_->collide_connected());
+    sim_->add_constraint(this, constraint_.get());
 }
 
 void PhysicsJoint::apply_limits() {

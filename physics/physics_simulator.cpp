@@ -32,10 +32,24 @@ btScalar mean_restitution(const btCollisionObject* a, const btCollisionObject* b
 
 }  // namespace
 
+namespace {
+// Bodies chained by joints (but not sharing one: Bullet leaves those out itself)
+// collide only when both ask for it.
+bool chained_apart(const PhysicsBody* a, const PhysicsBody* b) {
+    if (a->kind() != BodyKind::rigid || b->kind() != BodyKind::rigid) return false;
+    auto* ra = static_cast<const RigidBody*>(a);
+    auto* rb = static_cast<const RigidBody*>(b);
+    return ra->joint_group() != 0 && ra->joint_group() == rb->joint_group() &&
+           !(ra->collide_connected() && rb->collide_connected());
+}
+}  // namespace
+
 bool TableDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
     if (!btCollisionDispatcher::needsCollision(a, b)) return false;
-    return sim_->GetCollisionResponse(owner_of(a)->GetCollisionID(), owner_of(b)->GetCollisionID()) !=
-           CollisionResponse::ignore;
+    const PhysicsBody* pa = owner_of(a);
+    const PhysicsBody* pb = owner_of(b);
+    if (chained_apart(pa, pb)) return false;
+    return sim_->GetCollisionResponse(pa->GetCollisionID(), pb->GetCollisionID()) != CollisionResponse::ignore;
 }
 
 bool TableDispatcher::needsResponse(const btCollisionObject* a, const btCollisionObject* b) {
@@ -118,6 +132,13 @@ AnimatedBody* PhysicsSimulator::CreateAnimatedBody() {
 PhysicsJoint* PhysicsSimulator::CreateJoint(RigidBody* a, RigidBody* b) {
     if (!a || !b || a == b || joint_count() >= sizes_.constraints) return nullptr;
     joints_.push_back(std::make_unique<PhysicsJoint>(this, a, b));
+    // Merge the two bodies' chains into one group.
+    if (a->joint_group() == 0) a->set_joint_group(++last_joint_group_);
+    int from = b->joint_group(), to = a->joint_group();
+    if (from == 0) b->set_joint_group(to);
+    else if (from != to)
+        for (auto& r : rigid_)
+            if (r->joint_group() == from) r->set_joint_group(to);
     return joints_.back().get();
 }
 
@@ -129,9 +150,9 @@ void PhysicsSimulator::add_to_world(PhysicsBody* body) {
         bullet_->world.addRigidBody(b, kAnimatedGroup, kRigidGroup);
 }
 
-void PhysicsSimulator::add_constraint(PhysicsJoint*, btTypedConstraint* c, bool bodies_collide) {
-    bullet_->world.addConstraint(c, !bodies_collide);
-}
+// The two bodies of a joint never collide with each other: the joint holds them
+// together where they meet, and a contact there would fight it.
+void PhysicsSimulator::add_constraint(PhysicsJoint*, btTypedConstraint* c) { bullet_->world.addConstraint(c, true); }
 
 void PhysicsSimulator::remove_constraint(btTypedConstraint* c) { bullet_->world.removeConstraint(c); }
 

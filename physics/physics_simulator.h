@@ -87,7 +87,7 @@ public:
     struct Bullet;
     Bullet* bullet() const { return bullet_.get(); }
     void add_to_world(PhysicsBody* body);
-    void add_constraint(PhysicsJoint* joint, btTypedConstraint* c, bool bodies_collide);
+    void add_constraint(PhysicsJoint* joint, btTypedConstraint* c);
     void remove_constraint(btTypedConstraint* c);
     struct MaterialValues {
         float friction = 0.5f, restitution = 0.0f;
@@ -105,6 +105,7 @@ private:
     CollisionResponse table_[kMaxCollisionIds][kMaxCollisionIds];
     CollisionCallback callback_ = nullptr;
     void* callback_user_ = nullptr;
+    int last_joint_group_ = 0;
     std::vector<std::unique_ptr<RigidBody>> rigid_;
     std::vector<std::unique_ptr<AnimatedBody>> animated_;
     std::vector<std::unique_ptr<PhysicsJoint>> joints_;

@@ -1,24 +1,60 @@
-// The physics world and the fifteen-body ragdoll of the character.
+// The physics world and the fifteen-body ragdoll of the character: building the
+// world (ragdoll_world.cpp), the per-frame control and impacts
+// (ragdoll_control.cpp), and blending with the animation into the pose
+// (ragdoll_pose.cpp).
 #pragma once
 
+#include <memory>
+#include <random>
+
 #include "framework/d3dx_math.h"
+#include "physics/physics_simulator.h"
 #include "physics/ragdoll_bone.h"
+#include "physics/ragdoll_mouse.h"
+#include "physics/ragdoll_sounds.h"
 
 class RenderDevice;
+class CCharacterMesh;
+
+constexpr int kRagdollJointCount = 14;
+constexpr int kRagdollWorldBodyCount = 22;
+
+// Per ragdoll body: what it touched in the last steps and whether that sounded.
+struct RagdollContact {
+    int current_id = 0;            // collision ID touched in the last simulation steps, 0 for none
+    int latched_id = 0;            // the ID that last sounded; non-zero while the contact lasts
+    float release_timer = 0.0f;    // seconds since the latched contact ended
+    int grab_contact_mark = 0;     // the held body touched something
+    PhysicsBody* touched = nullptr;  // the world body last touched
+};
+
+// The controllers every body and joint carries; they leave the simulation alone.
+class WobRigidBodyControllerCallback : public RigidBodyController {
+public:
+    void RigidBodyControllerCallback(RigidBody*, float) override {}
+};
+class WobJointControllerCallback : public JointController {
+public:
+    void JointControllerCallback(PhysicsJoint*, float) override {}
+};
 
 class Wobbleto_Ragdoll {
 public:
-    explicit Wobbleto_Ragdoll(RenderDevice* device);
+    /// Builds the world; the mesh (null allowed) gives the rest height and the bind pose of the intermediate frames.
+    explicit Wobbleto_Ragdoll(RenderDevice* device, CCharacterMesh* mesh = nullptr);
     virtual ~Wobbleto_Ragdoll();
     Wobbleto_Ragdoll(const Wobbleto_Ragdoll&) = delete;
     Wobbleto_Ragdoll& operator=(const Wobbleto_Ragdoll&) = delete;
 
-    // Per frame: contact sounds, mouse control, blending and bone output.
-    void Update();
+    /// Per frame, in the render step: contact sounds, mouse control, then blending and
+    /// bone output into the mesh's pose (a null mesh: the bodies are neither pinned nor shown).
+    void Update(CCharacterMesh* mesh, const RagdollMouse& mouse);
     // 1 when the thrown ragdoll has come to rest. (Virtual so that the sequencer's tests can stand in.)
     virtual int FadeOutRequest();
     // Unprojects the start point (90 % of the width, 80 % of the height) into the character position.
     virtual void PlaceCharacterAtStart();
+    /// The start point on the plane of the character's depth.
+    D3DXVECTOR3 StartPosition() const;
     // Places the floor from the desktop size (once, by the home capture).
     void PlaceFloor();
     // Advances the simulator by step seconds in the given number of substeps.
@@ -27,11 +63,75 @@ public:
     void SetGravityFactor(float k);
     // Moves an obstacle body (0..12) to follow its window.
     void MoveObstacle(int body, const D3DXVECTOR3& position, bool dragging);
+    /// The collision callback: one contact between a ragdoll body and a world body.
+    void OnCollision(const CollisionInfo& info);
+    /// Where impact and grab sounds go; null plays nothing.
+    void SetSounds(RagdollSounds* sounds) { sounds_ = sounds ? sounds : &silence_; }
+
+    // The world, indexed as in the tables.
+    PhysicsSimulator* simulator() const { return simulator_.get(); }
+    RigidBody* rigid_bodies[kRagdollBodyCount] = {};
+    AnimatedBody* world_bodies[kRagdollWorldBodyCount] = {};
+    PhysicsJoint* joints[kRagdollJointCount] = {};
 
     RagdollBone bones[kRagdollBodyCount];
+    RagdollContact contacts[kRagdollBodyCount];
+
+    // Flags and timers of the control
+    int picked_body = -1;
+    int grab_active = 0;
     int released = 0;
-    float physics_weight = 0.0f;
+    int grab_contact = 0;
     float rest_timer = 0.0f;
+    float time_since_grab = 0.0f;
+
+    // Tuning
     float gravity_factor = 9.0f;
+    float mass_scale = 1.0f;
+    float character_friction = 0.5f;
+    float character_restitution = 0.0f;
+    float wall_friction = 0.5f;
+    float wall_restitution = 0.5f;
     float m_V_Scale = 10.0f;
+    float physics_weight = 0.0f;
+    D3DXVECTOR3 gravity{0, 0, 0};
+
+    // The fixed rotations the alignment matrices are made from.
+    struct FixedRotations {
+        D3DXMATRIX x_pos_half, x_neg_half;
+        D3DXMATRIX y_pos_half, y_neg_half, y_pos_pi, y_neg_pi;
+        D3DXMATRIX z_pos_half, z_neg_half, z_pos_pi;
+    } rotations;
+    // Bind-pose local matrices of the intermediate frames 3, 4, 16, 18, 19.
+    D3DXMATRIX intermediate_bind[5];
+
+private:
+    void build_world(CCharacterMesh* mesh);
+    void build_ragdoll_bodies(const D3DXVECTOR3& origin);
+    void build_ragdoll_joints(const D3DXVECTOR3& origin);
+    void build_world_bodies();
+    void build_bone_records();
+
+    static void collision_callback(const CollisionInfo& info, void* self);
+    void contact_sounds();
+    void mouse_control(const RagdollMouse& mouse);
+    void pull_held_body(const D3DXVECTOR3& cursor_point);
+    void blend_with_animation(CCharacterMesh* mesh);
+    void output_bones(CCharacterMesh* mesh);
+
+    RenderDevice* device_;
+    std::unique_ptr<PhysicsSimulator> simulator_;
+    WobRigidBodyControllerCallback rigid_controller_;
+    WobJointControllerCallback joint_controller_;
+    RagdollSounds silence_;
+    RagdollSounds* sounds_ = &silence_;
+
+    D3DXVECTOR3 grab_normal_{0, 0, 0};  // last contact normal of the held body
+    D3DXVECTOR3 grab_offset_{0, 0, 0};  // cursor point minus body position when grabbed
+    float spin_sign_ = -1.0f;           // negated at every grab
+    D3DXVECTOR3 previous_character_position_{0, 0, 0};
+    D3DXVECTOR3 previous_pelvis_position_{0, 0, 0};
+    D3DXQUATERNION pelvis_rotation_{0, 0, 0, 1};  // smoothed pelvis bone rotation
+    static constexpr float kPelvisSmoothing = 0.3f;
+    std::minstd_rand flick_random_{1};  // the flick of a dragged obstacle
 };

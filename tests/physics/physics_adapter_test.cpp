@@ -257,3 +257,30 @@ TEST(RigidBody, ControllersRunByPeriod) {
     EXPECT_EQ(every.calls, 30);
     EXPECT_EQ(third.calls, 10);
 }
+
+// A chain a - b - c whose ends overlap: a and c collide only when both collide
+// with indirectly connected bodies; a and b, sharing a joint, never do.
+TEST(RigidBody, CollideConnectedReachesOnlyIndirectlyJoinedBodies) {
+    for (bool connected : {false, true}) {
+        auto sim = PhysicsSimulator::CreateSimulator(small_sizes(), {0, 0, 0});
+        RigidBody* a = add_box(*sim, {0, 0, 0}, {1, 1, 1});
+        RigidBody* b = add_box(*sim, {0.5f, 0.9f, 0}, {2, 1, 1});  // overlaps a at their joint
+        RigidBody* c = add_box(*sim, {0.3f, 0, 0}, {1, 1, 1});  // overlaps a
+        for (RigidBody* r : {a, b, c}) r->CollideConnected(connected);
+        PhysicsFrame f;
+        f.pos = {0, 0.6f, 0};
+        PhysicsJoint* ab = sim->CreateJoint(a, b);
+        ab->SetJointFrameWorld(f);
+        ab->Enable(true);
+        f.pos = {0.3f, 0.6f, 0};
+        PhysicsJoint* bc = sim->CreateJoint(c, b);
+        bc->SetJointFrameWorld(f);
+        bc->Enable(true);
+        run(*sim, 0.5f);
+        D3DXVECTOR3 apart = c->GetPos() - a->GetPos();
+        if (connected) EXPECT_GT(D3DXVec3Length(&apart), 0.8f);  // pushed apart
+        else EXPECT_LT(D3DXVec3Length(&apart), 0.35f);          // left overlapping
+        D3DXVECTOR3 vb = b->GetVelocity();
+        EXPECT_LT(D3DXVec3Length(&vb), 0.5f);  // a and b overlap yet stay still: no contact fights the joint
+    }
+}

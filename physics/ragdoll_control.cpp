@@ -1,0 +1,195 @@
+// The ragdoll's per-frame control: contacts and their sounds, poke, grab, drag
+// and throw, moving obstacles, and the test for having come to rest.
+#include <cmath>
+
+#include "app/app_state.h"
+#include "physics/ragdoll_tables.h"
+#include "physics/wobbleto_ragdoll.h"
+
+namespace {
+
+constexpr float kLoudSpeed = 30.0f;           // character speed (units/s) above which impacts are loud
+constexpr float kLoudImpact = 12.0f, kSoftImpact = 5.0f;
+constexpr float kContactRelease = 0.1f;       // a contact must end this long before it sounds again
+constexpr float kHeldChestSpin = 15.0f;       // angular momentum of the chest while a body is held
+constexpr float kPokeUp = 20.0f, kPokeAway = 50.0f;
+constexpr float kRestSpeed = 0.05f;
+constexpr float kRestSeconds = 3.0f;
+constexpr float kWeightlessGiveUp = 10.0f;    // without gravity, settled this long after the last grab
+constexpr int kChestBody = 1;
+constexpr int kRestBodies[3] = {2, 0, 14};    // head, pelvis, foot on the +x side
+
+float frame_seconds() { return static_cast<float>(App_State.frame_time); }
+
+bool is_part(int picked_part) { return picked_part >= 0 && picked_part < kRagdollBodyCount; }
+
+D3DXVECTOR3 without_component(const D3DXVECTOR3& v, const D3DXVECTOR3& unit) {
+    return v - unit * D3DXVec3Dot(&v, &unit);
+}
+
+}  // namespace
+
+void Wobbleto_Ragdoll::collision_callback(const CollisionInfo& info, void* self) {
+    static_cast<Wobbleto_Ragdoll*>(self)->OnCollision(info);
+}
+
+// One call per touching pair and simulation step.
+void Wobbleto_Ragdoll::OnCollision(const CollisionInfo& info) {
+    bool a_is_rigid = info.kind_a == BodyKind::rigid;
+    PhysicsBody* rigid = a_is_rigid ? info.body_a : info.body_b;
+    PhysicsBody* other = a_is_rigid ? info.body_b : info.body_a;
+    for (int k = 0; k < kRagdollBodyCount; ++k) {
+        if (rigid_bodies[k] != rigid) continue;
+        // Only the held body's own contacts mark it: the drag code asks whether the
+        // held body touches something, not whether any later body in the list does.
+        if (k == picked_body) {
+            grab_normal_ = info.normal;
+            contacts[k].grab_contact_mark = 1;
+        }
+        contacts[k].touched = other;
+        contacts[k].current_id = other->GetCollisionID();
+        return;
+    }
+}
+
+void Wobbleto_Ragdoll::contact_sounds() {
+    const float dt = frame_seconds();
+    D3DXVECTOR3 moved = App_State.character_position - previous_character_position_;
+    float speed = dt > 0.0f ? D3DXVec3Length(&moved) / dt : 0.0f;
+    previous_character_position_ = App_State.character_position;
+
+    if (picked_body >= 0 && contacts[picked_body].current_id != 0) grab_contact = 1;
+    for (RagdollContact& c : contacts) {
+        if (c.current_id != 0) {
+            time_since_grab = 0.0f;
+            if (c.latched_id == 0) {
+                sounds_->PlayImpact(c.current_id - 2, speed > kLoudSpeed ? kLoudImpact : kSoftImpact);
+                c.latched_id = c.current_id;
+            }
+            c.release_timer = 0.0f;
+        } else if (c.latched_id != 0) {
+            c.release_timer += dt;
+            if (c.release_timer > kContactRelease) {
+                if (c.grab_contact_mark) grab_contact = 0;
+                c.grab_contact_mark = 0;
+                c.latched_id = 0;
+                c.release_timer = 0.0f;
+            }
+        }
+        c.current_id = 0;  // the callback sets it again in the next step
+    }
+}
+
+void Wobbleto_Ragdoll::mouse_control(const RagdollMouse& mouse) {
+    time_since_grab += frame_seconds();
+    const D3DXVECTOR3 cursor_point = App_State.eye_position + mouse.pick_direction * mouse.pick_distance;
+
+    if (mouse.right_down && mouse.right_changed && is_part(mouse.picked_part)) {
+        time_since_grab = 0.0f;
+        App_State.physics_enabled = 1;
+        sounds_->PlayGrabSound();
+        rigid_bodies[mouse.picked_part]->SetVelocity(D3DXVECTOR3(0, kPokeUp * m_V_Scale, kPokeAway * m_V_Scale));
+        physics_weight = 1.0f;
+        released = 1;
+    }
+    if (mouse.left_changed && !mouse.left_down) {
+        picked_body = -1;
+        if (grab_active) {
+            released = 1;
+            grab_active = 0;
+        }
+    }
+    if (mouse.left_changed && mouse.left_down) {
+        spin_sign_ = -spin_sign_;
+        if (is_part(mouse.picked_part)) {
+            time_since_grab = 0.0f;
+            App_State.physics_enabled = 1;
+            picked_body = mouse.picked_part;
+            grab_active = 1;
+            released = 0;
+            grab_offset_ = cursor_point - rigid_bodies[picked_body]->GetPos();
+        }
+    }
+    if (picked_body >= 0) {
+        rigid_bodies[kChestBody]->SetAngularMomentum(D3DXVECTOR3(0, kHeldChestSpin * spin_sign_, 0));
+        physics_weight = 1.0f;
+        pull_held_body(cursor_point);
+    }
+}
+
+// The held body moves towards the cursor ray; against a touched world body it
+// slides instead of pushing into it.
+void Wobbleto_Ragdoll::pull_held_body(const D3DXVECTOR3& cursor_point) {
+    RigidBody* held = rigid_bodies[picked_body];
+    D3DXVECTOR3 pull = cursor_point - held->GetPos() - grab_offset_;
+    PhysicsBody* touched = contacts[picked_body].touched;
+    if (grab_contact && touched) {
+        D3DXVECTOR3 n;
+        D3DXVec3Normalize(&n, &grab_normal_);
+        if (touched == world_bodies[kPlusXWallBody]) {
+            pull = without_component(pull, n);
+        } else {
+            D3DXVECTOR3 towards = touched->GetPos() - held->GetPos();
+            towards.z = 0.0f;
+            D3DXVECTOR3 test = towards;
+            if (D3DXVec3Dot(&n, &towards) < 0.0f) {
+                n = -n;
+                test = n;
+            }
+            if (D3DXVec3Dot(&test, &pull) >= 0.0f && touched != world_bodies[kCeilingBody])
+                pull = without_component(pull, n);
+        }
+    }
+    held->SetVelocity(pull * m_V_Scale);
+}
+
+void Wobbleto_Ragdoll::MoveObstacle(int body, const D3DXVECTOR3& position, bool dragging) {
+    if (body < 0 || body >= kObstacleBodyCount) return;
+    AnimatedBody* obstacle = world_bodies[body];
+    const D3DXVECTOR3 old = obstacle->GetPos();
+    const float dt = frame_seconds();
+    if (dragging && dt > 0.0f) {
+        // Dragging an obstacle that the ragdoll lies on, against gravity, flicks the ragdoll.
+        float vx = (position.x - old.x) / dt, vy = (position.y - old.y) / dt;
+        bool carries_ragdoll = false;
+        for (const RagdollContact& c : contacts)
+            if (c.touched == obstacle && c.latched_id != 0) carries_ragdoll = true;
+        if (carries_ragdoll) {
+            float down = gravity_factor > 0.0f ? -1.0f : 1.0f;
+            if (vy * down < 0.0f) {
+                std::uniform_real_distribution<float> r(1.0f, 2.0f);
+                for (RigidBody* b : rigid_bodies) {
+                    float k = r(flick_random_);
+                    b->SetVelocity(D3DXVECTOR3(vx * k, vy * k, 0));
+                }
+                simulator_->Advance(dt, 10);
+            }
+        }
+    }
+    obstacle->SetPos(position);
+    obstacle->UpdateBoundingInfo();
+}
+
+int Wobbleto_Ragdoll::FadeOutRequest() {
+    if (!released) return 0;
+    // Speeds are added, not velocities: a ragdoll spinning about its middle, head
+    // and foot moving opposite ways, is not at rest.
+    float s = 0.0f;
+    for (int k : kRestBodies) {
+        D3DXVECTOR3 v = rigid_bodies[k]->GetVelocity();
+        s += D3DXVec3Length(&v);
+    }
+    if (s * s < 1e-6f) s = 0.0f;
+    if (s < kRestSpeed) {
+        App_State.physics_enabled = 0;
+        rest_timer += frame_seconds();
+        return rest_timer > kRestSeconds ? 1 : 0;
+    }
+    return time_since_grab > kWeightlessGiveUp && gravity_factor == 0.0f ? 1 : 0;
+}
+
+void Wobbleto_Ragdoll::Update(CCharacterMesh* mesh, const RagdollMouse& mouse) {
+    contact_sounds();
+    mouse_control(mouse);
+    output_bones(mesh);
+}

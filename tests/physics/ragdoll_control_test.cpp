@@ -1,0 +1,243 @@
+// Contact sounds, poke and grab, moving obstacles and the fade-out request test,
+// driven frame by frame.
+#include "ragdoll_fixture.h"
+
+namespace {
+
+class Control : public RagdollWorld {
+protected:
+    // One reported contact between ragdoll body k and world body w.
+    void touch(int k, int w) {
+        CollisionInfo info;
+        info.body_a = ragdoll->rigid_bodies[k];
+        info.kind_a = BodyKind::rigid;
+        info.body_b = ragdoll->world_bodies[w];
+        info.kind_b = BodyKind::animated;
+        info.id_a = 1;
+        info.id_b = ragdoll->world_bodies[w]->GetCollisionID();
+        info.normal = D3DXVECTOR3(0, 1, 0);
+        ragdoll->OnCollision(info);
+    }
+    // A frame without stepping the world, so only the contacts given here count.
+    void still_frame(const RagdollMouse& m = RagdollMouse{}) { ragdoll->Update(nullptr, m); }
+
+    // The ragdoll's mean velocity: what the joints cannot change.
+    D3DXVECTOR3 mean_velocity() const {
+        D3DXVECTOR3 sum(0, 0, 0);
+        for (RigidBody* b : ragdoll->rigid_bodies) sum += b->GetVelocity();
+        return sum / 15.0f;
+    }
+
+    static RagdollMouse left(int part, int down) {
+        RagdollMouse m;
+        m.picked_part = part;
+        m.left_down = down;
+        m.left_changed = 1;
+        return m;
+    }
+};
+
+TEST_F(Control, ImpactGroupIsTheCollisionIdMinusTwo) {
+    const int world_body_of_id[][2] = {{2, 13}, {3, 16}, {4, 14}, {5, 3}, {9, 7}, {10, 8}, {14, 12}, {15, 0}};
+    for (auto [id, w] : world_body_of_id) {
+        sounds.impacts.clear();
+        touch(0, w);
+        still_frame();
+        ASSERT_EQ(sounds.impacts.size(), 1u) << id;
+        EXPECT_EQ(sounds.impacts[0].group, id - 2);
+        for (int i = 0; i < 10; ++i) still_frame();  // let the contact end
+    }
+}
+
+// A new contact sounds once; a touch within 0.1 s of the end does not sound again;
+// a touch after a longer pause does.
+TEST_F(Control, ContactSoundsOncePerTouch) {
+    struct Step {
+        bool touching;
+        int frames;
+        size_t impacts_after;
+    };
+    const Step script[] = {
+        {true, 5, 1},    // a new contact: one sound, however long it lasts
+        {false, 4, 1},   // ended 0.064 s ago
+        {true, 2, 1},    // touching again within 0.1 s: silent
+        {false, 8, 1},   // ended 0.128 s ago
+        {true, 1, 2},    // a new touch: sounds
+    };
+    for (const Step& s : script) {
+        for (int f = 0; f < s.frames; ++f) {
+            if (s.touching) touch(4, kFloorBody);
+            still_frame();
+        }
+        EXPECT_EQ(sounds.impacts.size(), s.impacts_after);
+    }
+}
+
+// The floor sounds loud when the character moves faster than 30 units per second.
+TEST_F(Control, FastCharacterHitsLoud) {
+    struct Case {
+        float step_per_frame, strength;
+    };
+    for (Case c : {Case{1.0f, 12.0f}, Case{0.1f, 5.0f}}) {  // 62.5 and 6.25 units/s
+        sounds.impacts.clear();
+        still_frame();
+        App_State.character_position.x += c.step_per_frame;
+        touch(2, kFloorBody);
+        still_frame();
+        ASSERT_EQ(sounds.impacts.size(), 1u);
+        EXPECT_EQ(sounds.impacts[0].strength, c.strength);
+        for (int i = 0; i < 10; ++i) still_frame();
+    }
+}
+
+TEST_F(Control, ClickingBesideTheCharacterNeitherGrabsNorPokes) {
+    RagdollMouse m = left(RagdollMouse::kNoPart, 1);
+    m.right_down = 1;
+    m.right_changed = 1;
+    App_State.physics_enabled = 0;
+    still_frame(m);
+    EXPECT_EQ(ragdoll->picked_body, -1);
+    EXPECT_EQ(ragdoll->physics_weight, 0.0f);
+    EXPECT_EQ(ragdoll->released, 0);
+    EXPECT_EQ(App_State.physics_enabled, 0);
+    EXPECT_EQ(sounds.grabs, 0);
+}
+
+TEST_F(Control, PokeThrowsThePartUpAndAway) {
+    App_State.physics_enabled = 0;
+    RagdollMouse m;
+    m.picked_part = 3;
+    m.right_down = 1;
+    m.right_changed = 1;
+    ragdoll->Update(nullptr, m);
+    D3DXVECTOR3 v = ragdoll->rigid_bodies[3]->GetVelocity();
+    EXPECT_NEAR(v.x, 0, 1e-4f);
+    EXPECT_NEAR(v.y, 200, 1e-3f);  // 20 x throw scale
+    EXPECT_NEAR(v.z, 500, 1e-3f);  // 50 x throw scale
+    EXPECT_EQ(ragdoll->physics_weight, 1.0f);
+    EXPECT_EQ(ragdoll->released, 1);
+    EXPECT_EQ(App_State.physics_enabled, 1);
+    EXPECT_EQ(sounds.grabs, 1);
+    // Holding the button down does not poke again.
+    m.right_changed = 0;
+    still_frame(m);
+    EXPECT_EQ(sounds.grabs, 1);
+}
+
+// The first grab spins the chest with (0, 15, 0), each later one the other way.
+TEST_F(Control, EachGrabSpinsTheChestTheOtherWay) {
+    for (float expected : {15.0f, -15.0f, 15.0f}) {
+        still_frame(left(2, 1));
+        EXPECT_EQ(ragdoll->picked_body, 2);
+        EXPECT_EQ(ragdoll->grab_active, 1);
+        EXPECT_EQ(ragdoll->released, 0);
+        EXPECT_NEAR(ragdoll->rigid_bodies[1]->GetAngularMomentum().y, expected, 1e-3f);
+        still_frame(left(2, 0));
+        EXPECT_EQ(ragdoll->picked_body, -1);
+        EXPECT_EQ(ragdoll->released, 1);
+        EXPECT_EQ(ragdoll->grab_active, 0);
+    }
+}
+
+// Only the held body's own contacts mark it as touching.
+TEST_F(Control, GrabContactFollowsTheHeldBodyOnly) {
+    still_frame(left(5, 1));
+    RagdollMouse holding = left(5, 1);
+    holding.left_changed = 0;
+    touch(9, kFloorBody);  // another body, later in the list
+    still_frame(holding);
+    EXPECT_EQ(ragdoll->grab_contact, 0);
+    EXPECT_EQ(ragdoll->contacts[9].grab_contact_mark, 0);
+    touch(5, kFloorBody);
+    still_frame(holding);
+    EXPECT_EQ(ragdoll->grab_contact, 1);
+    for (int i = 0; i < 8; ++i) still_frame(holding);  // contact over for more than 0.1 s
+    EXPECT_EQ(ragdoll->grab_contact, 0);
+}
+
+// Rest: the fade-out request answers 1 only after more than 3 s of rest, and stops
+// the physics as soon as the ragdoll is slow.
+TEST_F(Control, FadeOutAfterThreeSecondsOfRest) {
+    EXPECT_EQ(ragdoll->FadeOutRequest(), 0);  // not released
+    ragdoll->released = 1;
+    ragdoll->SetGravityFactor(9.0f);
+    for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0, 0, 0));
+    int frames = 0;
+    while (!ragdoll->FadeOutRequest()) {
+        ASSERT_EQ(App_State.physics_enabled, 0);
+        ASSERT_LT(++frames, 1000);
+    }
+    EXPECT_NEAR(frames * kFrame, 3.0f, kFrame * 1.5f);
+}
+
+// A spin about the middle (head and foot moving opposite ways) is not rest.
+TEST_F(Control, SpinningRagdollIsNotAtRest) {
+    ragdoll->released = 1;
+    ragdoll->SetGravityFactor(9.0f);
+    for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0, 0, 0));
+    ragdoll->rigid_bodies[2]->SetVelocity(D3DXVECTOR3(3, 0, 0));
+    ragdoll->rigid_bodies[14]->SetVelocity(D3DXVECTOR3(-3, 0, 0));
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(ragdoll->FadeOutRequest(), 0);
+    EXPECT_EQ(App_State.physics_enabled, 1);
+}
+
+// Without gravity a drifting ragdoll counts as settled 10 s after the last grab;
+// with gravity one that never slows down is never faded out.
+TEST_F(Control, DriftingRagdollSettlesOnlyWithoutGravity) {
+    clear_obstacles();
+    for (float k : {0.0f, 9.0f}) {
+        ragdoll->SetGravityFactor(k);
+        ragdoll->time_since_grab = 0.0f;
+        ragdoll->released = 1;
+        ragdoll->physics_weight = 1.0f;
+        int answered_at = -1;
+        for (int f = 0; f < 62 * 12 && answered_at < 0; ++f) {
+            for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0.5f, 0, 0));
+            still_frame();
+            if (ragdoll->FadeOutRequest()) answered_at = f;
+        }
+        if (k == 0.0f) EXPECT_NEAR(answered_at * kFrame, 10.0f, 0.05f);
+        else EXPECT_EQ(answered_at, -1);
+    }
+}
+
+// Dragging an obstacle up under a ragdoll lying on it flicks the ragdoll along.
+TEST_F(Control, DraggingAnObstacleUpFlicksTheRagdollLyingOnIt) {
+    struct Case {
+        bool dragging, lying_on_it;
+        float dy;
+        bool flicked;
+    };
+    const Case cases[] = {{true, true, 2.0f, true},
+                          {true, true, -2.0f, false},
+                          {false, true, 2.0f, false},
+                          {true, false, 2.0f, false}};
+    for (const Case& c : cases) {
+        make(1024, 768);
+        clear_obstacles();
+        ragdoll->SetGravityFactor(9.0f);
+        ragdoll->MoveObstacle(9, D3DXVECTOR3(0, -50, 0), false);
+        if (c.lying_on_it) touch(6, 9);
+        still_frame();
+        D3DXVECTOR3 before = mean_velocity();
+        ragdoll->MoveObstacle(9, D3DXVECTOR3(1.0f, -50 + c.dy, 0), c.dragging);
+        EXPECT_EQ(ragdoll->world_bodies[9]->GetPos(), D3DXVECTOR3(1.0f, -50 + c.dy, 0));
+        D3DXVECTOR3 v = mean_velocity();
+        if (c.flicked) {
+            // The window moved (1, 2) units in 0.016 s; each body got that times a factor
+            // between 1 and 2, then one frame passed under gravity.
+            EXPECT_GT(v.y, 125.0f - 88.2f * kFrame - 1.0f);
+            EXPECT_LT(v.y, 250.0f);
+            EXPECT_GT(v.x, 62.5f - 1.0f);
+            EXPECT_LT(v.x, 125.0f);
+        } else {
+            EXPECT_EQ(v, before);
+        }
+    }
+    // Bodies beyond the obstacles are not moved this way.
+    D3DXVECTOR3 floor = ragdoll->world_bodies[kFloorBody]->GetPos();
+    ragdoll->MoveObstacle(kFloorBody, D3DXVECTOR3(0, 100, 0), false);
+    EXPECT_EQ(ragdoll->world_bodies[kFloorBody]->GetPos(), floor);
+}
+
+}  // namespace
