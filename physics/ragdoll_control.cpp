@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/app_state.h"
+#include "behaviour/mouse_data.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 
@@ -80,7 +81,7 @@ void Wobbleto_Ragdoll::contact_sounds() {
     }
 }
 
-void Wobbleto_Ragdoll::mouse_control(const RagdollMouse& mouse) {
+void Wobbleto_Ragdoll::mouse_control(const mouse_data& mouse) {
     time_since_grab += frame_seconds();
     const D3DXVECTOR3 cursor_point = App_State.eye_position + mouse.pick_direction * mouse.pick_distance;
 
@@ -188,7 +189,7 @@ int Wobbleto_Ragdoll::FadeOutRequest() {
     return time_since_grab > kWeightlessGiveUp && gravity_factor == 0.0f ? 1 : 0;
 }
 
-void Wobbleto_Ragdoll::Update(CCharacterMesh* mesh, const RagdollMouse& mouse) {
+void Wobbleto_Ragdoll::Update(CCharacterMesh* mesh, const mouse_data& mouse) {
     contact_sounds();
     mouse_control(mouse);
     output_bones(mesh);

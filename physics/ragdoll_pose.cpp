@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "model/character_mesh.h"
+#include "model/mesh_hierarchy.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 
@@ -101,8 +102,11 @@ void Wobbleto_Ragdoll::output_bones(CCharacterMesh* mesh) {
     App_State.character_position += d * w + r * (1.0f - w);
 
     blend_with_animation(mesh);
-    if (posing) {
-        // TODO(model): root pose translation once MeshFrame lands.
+    if (posing && mesh->root) {
+        D3DXMATRIX& root_local = mesh->root->pose_local;
+        root_local._41 = App_State.character_position.x;
+        root_local._42 = App_State.character_position.y;
+        root_local._43 = App_State.character_position.z;
     }
 
     for (int k = 0; k < kRagdollBodyCount; ++k) bones[k].world = rigid_bodies[k]->GetTransform();

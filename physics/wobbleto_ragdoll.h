@@ -10,11 +10,11 @@
 #include "framework/d3dx_math.h"
 #include "physics/physics_simulator.h"
 #include "physics/ragdoll_bone.h"
-#include "physics/ragdoll_mouse.h"
 #include "physics/ragdoll_sounds.h"
 
 class RenderDevice;
 class CCharacterMesh;
+class mouse_data;
 
 constexpr int kRagdollJointCount = 14;
 constexpr int kRagdollWorldBodyCount = 22;
@@ -48,7 +48,7 @@ public:
 
     /// Per frame, in the render step: contact sounds, mouse control, then blending and
     /// bone output into the mesh's pose (a null mesh: the bodies are neither pinned nor shown).
-    void Update(CCharacterMesh* mesh, const RagdollMouse& mouse);
+    void Update(CCharacterMesh* mesh, const mouse_data& mouse);
     // 1 when the thrown ragdoll has come to rest. (Virtual so that the sequencer's tests can stand in.)
     virtual int FadeOutRequest();
     // Unprojects the start point (90 % of the width, 80 % of the height) into the character position.
@@ -114,7 +114,7 @@ private:
 
     static void collision_callback(const CollisionInfo& info, void* self);
     void contact_sounds();
-    void mouse_control(const RagdollMouse& mouse);
+    void mouse_control(const mouse_data& mouse);
     void pull_held_body(const D3DXVECTOR3& cursor_point);
     void blend_with_animation(CCharacterMesh* mesh);
     void output_bones(CCharacterMesh* mesh);

@@ -71,7 +71,9 @@ TEST_F(Construction, JointsFollowTheTable) {
         EXPECT_EQ(joint->GetUpperLimit(), row.upper) << j;
         EXPECT_TRUE(joint->IsEnableLimit()) << j;
         EXPECT_EQ(joint->IsEnableLimit2(), row.limit2 != 0) << j;
-        if (row.limit2) EXPECT_EQ(joint->GetLowerLimit2(), row.lower2) << j;
+        if (row.limit2) {
+            EXPECT_EQ(joint->GetLowerLimit2(), row.lower2) << j;
+        }
         EXPECT_EQ(joint->GetIteration(), 4) << j;  // also the joints with a second limit
         EXPECT_TRUE(joint->IsEnabled()) << j;
         // Both frames meet at the tabled position.

@@ -19,7 +19,7 @@ protected:
         ragdoll->OnCollision(info);
     }
     // A frame without stepping the world, so only the contacts given here count.
-    void still_frame(const RagdollMouse& m = RagdollMouse{}) { ragdoll->Update(nullptr, m); }
+    void still_frame(const mouse_data& m = mouse_data{}) { ragdoll->Update(nullptr, m); }
 
     // The ragdoll's mean velocity: what the joints cannot change.
     D3DXVECTOR3 mean_velocity() const {
@@ -28,8 +28,8 @@ protected:
         return sum / 15.0f;
     }
 
-    static RagdollMouse left(int part, int down) {
-        RagdollMouse m;
+    static mouse_data left(int part, int down) {
+        mouse_data m;
         m.picked_part = part;
         m.left_down = down;
         m.left_changed = 1;
@@ -91,7 +91,7 @@ TEST_F(Control, FastCharacterHitsLoud) {
 }
 
 TEST_F(Control, ClickingBesideTheCharacterNeitherGrabsNorPokes) {
-    RagdollMouse m = left(RagdollMouse::kNoPart, 1);
+    mouse_data m = left(mouse_data::kNoPart, 1);
     m.right_down = 1;
     m.right_changed = 1;
     App_State.physics_enabled = 0;
@@ -105,7 +105,7 @@ TEST_F(Control, ClickingBesideTheCharacterNeitherGrabsNorPokes) {
 
 TEST_F(Control, PokeThrowsThePartUpAndAway) {
     App_State.physics_enabled = 0;
-    RagdollMouse m;
+    mouse_data m;
     m.picked_part = 3;
     m.right_down = 1;
     m.right_changed = 1;
@@ -142,7 +142,7 @@ TEST_F(Control, EachGrabSpinsTheChestTheOtherWay) {
 // Only the held body's own contacts mark it as touching.
 TEST_F(Control, GrabContactFollowsTheHeldBodyOnly) {
     still_frame(left(5, 1));
-    RagdollMouse holding = left(5, 1);
+    mouse_data holding = left(5, 1);
     holding.left_changed = 0;
     touch(9, kFloorBody);  // another body, later in the list
     still_frame(holding);

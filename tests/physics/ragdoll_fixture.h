@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
+#include "behaviour/mouse_data.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 
@@ -68,12 +69,12 @@ protected:
         ragdoll->physics_weight = 1.0f;
     }
 
-    void frame(const RagdollMouse& m = RagdollMouse{}) {
+    void frame(const mouse_data& m = mouse_data{}) {
         if (App_State.physics_enabled) ragdoll->Advance(kFrame, 10);
         ragdoll->Update(nullptr, m);
     }
 
-    void run(float seconds, const RagdollMouse& m = RagdollMouse{}) {
+    void run(float seconds, const mouse_data& m = mouse_data{}) {
         for (float t = 0; t < seconds; t += kFrame) frame(m);
     }
 

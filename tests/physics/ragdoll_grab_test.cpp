@@ -1,0 +1,196 @@
+// The road of a grab, scripted: button down on a body part, a drag, the release,
+// the rest and the hand-back to the sequencer; and a long run of random grabs
+// and throws that must leave the ragdoll whole and inside the world.
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "behaviour/mix_control_sequencer.h"
+#include "ragdoll_fixture.h"
+
+namespace {
+
+class GrabRoad : public RagdollWorld {
+protected:
+    void TearDown() override { App_State.ragdoll = nullptr; }
+
+    // The mouse as the picking would report it: the ray from the eye towards point.
+    static mouse_data pointing_at(const D3DXVECTOR3& point, int part) {
+        mouse_data m;
+        D3DXVECTOR3 d = point - App_State.eye_position;
+        m.pick_distance = D3DXVec3Length(&d);
+        D3DXVec3Normalize(&m.pick_direction, &d);
+        m.picked_part = part;
+        return m;
+    }
+
+    // Distance of p from the cursor ray of m.
+    static float off_ray(const D3DXVECTOR3& p, const mouse_data& m) {
+        D3DXVECTOR3 to = p - App_State.eye_position, c;
+        D3DXVec3Cross(&c, &to, &m.pick_direction);
+        return D3DXVec3Length(&c);
+    }
+
+    void settle() {
+        ready_to_fall();
+        run(3.0f);
+    }
+};
+
+TEST_F(GrabRoad, GrabDragReleaseRestAndHandBack) {
+    settle();
+    App_State.ragdoll = ragdoll.get();
+    Mix_Control_Sequencer sequencer;
+    const int part = 1;  // the chest
+    const D3DXVECTOR3 grabbed_at = ragdoll->rigid_bodies[part]->GetPos();
+
+    // Button down on the chest.
+    mouse_data m = pointing_at(grabbed_at, part);
+    m.left_down = 1;
+    m.left_changed = 1;
+    frame(m);
+    ASSERT_EQ(ragdoll->picked_body, part);
+    EXPECT_EQ(ragdoll->physics_weight, 1.0f);
+    EXPECT_EQ(App_State.physics_enabled, 1);
+
+    // Drag up and to the left for 0.5 s, then hold still for 0.3 s. The pull is a
+    // velocity of 10 x the lag, so the chest trails a moving cursor by about its
+    // speed / 10 (here 3.8 units) plus the sag of the hanging body, and catches up
+    // when the cursor stops.
+    m.left_changed = 0;
+    const D3DXVECTOR3 drag(-12.0f, 15.0f, 0.0f);
+    const float distance = m.pick_distance;
+    auto drag_frame = [&](float s) {
+        m = pointing_at(grabbed_at + drag * s, part);
+        m.pick_distance = distance;  // the distance of the part when it was hit
+        m.left_down = 1;
+        frame(m);
+        sequencer.update();
+    };
+    for (int f = 1; f <= 31; ++f) drag_frame(f / 31.0f);
+    EXPECT_LT(off_ray(ragdoll->rigid_bodies[part]->GetPos(), m), 3.8f + 4.0f);
+    for (int f = 0; f < 19; ++f) drag_frame(1.0f);
+    const D3DXVECTOR3 chest = ragdoll->rigid_bodies[part]->GetPos();
+    EXPECT_LT(off_ray(chest, m), 2.0f) << "the held body does not follow the cursor ray";
+    EXPECT_GT(chest.y, grabbed_at.y + 12.0f);
+    EXPECT_LT(chest.x, grabbed_at.x - 9.0f);
+
+    // One more swing, so that there is something to throw.
+    for (int f = 1; f <= 5; ++f) drag_frame(1.0f - f / 10.0f);
+
+    // Release: the body keeps the last velocity the pull gave it.
+    const D3DXVECTOR3 thrown = ragdoll->rigid_bodies[part]->GetVelocity();
+    ASSERT_GT(D3DXVec3Length(&thrown), 5.0f);
+    m.left_down = 0;
+    m.left_changed = 1;
+    ragdoll->Update(nullptr, m);
+    EXPECT_EQ(ragdoll->rigid_bodies[part]->GetVelocity(), thrown);
+    EXPECT_EQ(ragdoll->picked_body, -1);
+    EXPECT_EQ(ragdoll->released, 1);
+
+    // It falls and rests; after more than 3 s of rest the sequencer fades the
+    // character out and re-places it at its start.
+    m.left_changed = 0;
+    int rest_frames = 0, frames = 0;
+    while (ragdoll->released && frames < 62 * 20) {
+        if (App_State.physics_enabled == 0) ++rest_frames;
+        frame(m);
+        sequencer.update();
+        ++frames;
+    }
+    ASSERT_EQ(ragdoll->released, 0) << "never handed back";
+    EXPECT_GT(rest_frames * kFrame, 3.0f);
+    EXPECT_EQ(ragdoll->physics_weight, 0.0f);
+    EXPECT_EQ(ragdoll->rest_timer, 0.0f);
+    const D3DXVECTOR3 start = ragdoll->StartPosition();  // on the plane of the character's depth
+    EXPECT_NEAR(App_State.character_position.x, start.x, 1e-3f);
+    EXPECT_NEAR(App_State.character_position.y, start.y, 1e-3f);
+    EXPECT_EQ(sequencer.fading_in, 1);
+}
+
+// Ten simulated minutes of random grabs, drags, throws and pokes with 10 substeps
+// a frame: nothing becomes NaN, nothing leaves the world, no joint tears.
+TEST_F(GrabRoad, TenMinutesOfRandomGrabsAndThrows) {
+    ready_to_fall();
+    // A few obstacles on screen to tumble over.
+    ragdoll->MoveObstacle(4, D3DXVECTOR3(-25, -12, 0), false);
+    ragdoll->MoveObstacle(6, D3DXVECTOR3(20, 5, 0), false);
+    ragdoll->MoveObstacle(9, D3DXVECTOR3(-20, 25, App_State.eye_position.z), false);
+
+    std::mt19937 rng(20240607);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float eye_z = App_State.eye_position.z;
+    const float tan_t = 1.0f / 20.0f;
+    const float ceiling_y = 48.5f;  // the top edge of the view at the ragdoll's depth, roughly
+
+    float worst_separation = 0, worst_violation = 0;
+    long long frames_total = 0;
+    enum Phase { idle, dragging } phase = idle;
+    float phase_left = 1.0f, drag_distance = 0;
+    int held = -1;
+    D3DXVECTOR3 drag_from, drag_to;
+    float drag_time = 0, drag_length = 1;
+    mouse_data m;
+    for (float t = 0; t < 600.0f; t += kFrame, ++frames_total) {
+        m.left_changed = 0;
+        m.right_changed = 0;
+        phase_left -= kFrame;
+        if (phase == idle && phase_left <= 0) {
+            held = static_cast<int>(unit(rng) * 15) % 15;
+            D3DXVECTOR3 at = ragdoll->rigid_bodies[held]->GetPos();
+            if (unit(rng) < 0.2f) {  // a poke
+                m = pointing_at(at, held);
+                m.right_down = 1;
+                m.right_changed = 1;
+                phase_left = 1.0f + 2.0f * unit(rng);
+            } else {
+                m = pointing_at(at, held);
+                m.left_down = 1;
+                m.left_changed = 1;
+                drag_distance = m.pick_distance;
+                drag_from = at;
+                drag_to = D3DXVECTOR3(-45 + 90 * unit(rng), -20 + 60 * unit(rng), at.z);
+                drag_time = 0;
+                drag_length = 0.2f + 1.3f * unit(rng);
+                phase = dragging;
+            }
+        } else if (phase == idle) {
+            m.right_down = 0;
+        } else {
+            drag_time += kFrame;
+            float s = std::min(drag_time / drag_length, 1.0f);
+            mouse_data now = pointing_at(drag_from + (drag_to - drag_from) * s, held);
+            now.pick_distance = drag_distance;
+            now.left_down = 1;
+            if (drag_time >= drag_length) {  // release: a throw
+                now.left_down = 0;
+                now.left_changed = 1;
+                phase = idle;
+                phase_left = 1.0f + 3.0f * unit(rng);
+            }
+            m = now;
+        }
+        App_State.physics_enabled = 1;
+        frame(m);
+
+        for (RigidBody* b : ragdoll->rigid_bodies) {
+            D3DXVECTOR3 p = b->GetPos(), v = b->GetVelocity();
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << "t=" << t;
+            ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << "t=" << t;
+            // Inside the world: above the floor, below the ceiling, between the side
+            // walls (which open by 1 : 20 from the eye), between the eye and the back plate.
+            ASSERT_GT(p.y, floor_top() - 1.0f) << "t=" << t;
+            ASSERT_LT(p.y, ceiling_y + (p.z + 30.0f) * tan_t + 2.0f) << "t=" << t;
+            ASSERT_LT(std::fabs(p.x), (p.z - eye_z) * tan_t + 1.0f) << "t=" << t;
+            ASSERT_GT(p.z, eye_z + 20.0f) << "t=" << t;
+            ASSERT_LT(p.z, 93.0f) << "t=" << t;
+        }
+        worst_separation = std::max(worst_separation, worst_joint_separation());
+        worst_violation = std::max(worst_violation, worst_joint_violation());
+    }
+    std::printf("10 minutes, %lld frames: worst joint separation %.3f units, worst limit violation %.3f rad\n",
+                frames_total, worst_separation, worst_violation);
+    EXPECT_LT(worst_separation, 1.0f);  // a joint pulled a unit apart would show as a torn limb
+}
+
+}  // namespace
