@@ -92,10 +92,13 @@ PackedChannel pack_channel(const std::vector<Key4>& keys, int components, double
     }
 
     // Key reduction: keep a key only where interpolating over it would leave the tolerance.
+    // Checked at the dropped keys' times; a rotation's arc between them can bulge a
+    // little further than the chord of the checks, hence the margin.
+    const double reduce_within = components == 4 ? tolerance * 0.9 : tolerance;
     std::vector<std::size_t> kept{0};
     bool constant = true;
     for (std::size_t k = 1; k < n && constant; ++k)
-        constant = key_error(components, stored[0].v, keys[k].v) <= tolerance;
+        constant = key_error(components, stored[0].v, keys[k].v) <= reduce_within;
     if (!constant) {
         std::size_t i = 0;
         while (i + 1 < n) {
@@ -106,7 +109,7 @@ PackedChannel pack_channel(const std::vector<Key4>& keys, int components, double
                 for (std::size_t k = i + 1; k < j && fits; ++k) {
                     float v[4];
                     interpolate(components, stored[i].v, stored[j].v, (keys[k].time - keys[i].time) / span, v);
-                    fits = key_error(components, v, keys[k].v) <= tolerance;
+                    fits = key_error(components, v, keys[k].v) <= reduce_within;
                 }
                 if (!fits) break;
                 best = j;

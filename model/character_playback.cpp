@@ -228,7 +228,7 @@ void CCharacterMesh::Update(double frame_time) {
     const double t = frame_time / time_divisor;
     if (controller) controller->AdvanceTime(t, nullptr);
     // The displayed pose starts from an animated one once the clip has had time to play.
-    if (++update_counter == 3 && root) CopyAnimatedToPose(root);
+    if (update_counter < 3 && ++update_counter == 3 && root) CopyAnimatedToPose(root);
     anim_time += t;
 
     root_motion = D3DXVECTOR3(0, 0, 0);

@@ -118,10 +118,11 @@ TEST(CompressedSet, StaysWithinTheStatedToleranceAndSavesMemory) {
             worst_rotation = std::max(worst_rotation, rotation_distance(r0, r1));
         }
     }
-    // A little room for float rounding of the sampling itself.
-    EXPECT_LE(worst_rotation, tol.rotation_radians * 1.05f + 1e-4f);
-    EXPECT_LE(worst_translation, tol.translation * 1.05f + 1e-5f);
-    EXPECT_LE(worst_scale, tol.scale * 1.05f + 1e-6f);
+    // Room only for float rounding of the sampling itself.
+    EXPECT_LE(worst_rotation, tol.rotation_radians + 2e-5f);
+    EXPECT_LE(worst_translation, tol.translation + 1e-5f);
+    EXPECT_LE(worst_scale, tol.scale + 1e-6f);
+    EXPECT_GT(worst_rotation, 0.0f);  // the clip was really thinned out
     EXPECT_LT(packed->GetMemorySize() * 3, keyed->GetMemorySize());
 }
 
