@@ -7,6 +7,7 @@
 #include "app/scene.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
+#include "model/character_mesh.h"
 #include "framework/timer.h"
 
 namespace {
@@ -43,6 +44,7 @@ void update(App_State_Record& s, CharacterWindows& windows) {
     // The sequencer may start the next playlist, whose first segment the behaviour then starts.
     if (s.mixer) s.mixer->update();
     if (s.behavior) s.behavior->update();
+    if (s.mesh) s.mesh->Update(s.frame_time);
     scene_step(s);
     windows.place(s);
     update_view_position(s);

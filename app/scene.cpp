@@ -10,6 +10,8 @@
 #include "framework/desktop_size.h"
 #include "framework/device_resource_cache.h"
 #include "framework/media_search.h"
+#include "model/character_mesh.h"
+#include "model/mesh_hierarchy.h"
 
 namespace {
 
@@ -37,9 +39,12 @@ std::string locate(const char* name) {
     return path;
 }
 
-// The translation of the root frame, where the whole character is drawn.
-// STAND-IN until the model lands: the root frame is a translation to character_position.
+bool model_loaded(const App_State_Record& s) { return s.mesh && s.mesh->root; }
+
+// The root frame's combined matrix, where the whole character is drawn; without a model,
+// a translation to character_position.
 D3DXMATRIX root_frame_combined(const App_State_Record& s) {
+    if (model_loaded(s)) return s.mesh->root->combined;
     D3DXMATRIX m;
     D3DXMatrixTranslation(&m, s.character_position.x, s.character_position.y, s.character_position.z);
     D3DXMatrixMultiply(&m, &m, &s.world_matrix);
@@ -179,7 +184,12 @@ void setup_fixed_function_lights(RenderDevice* device) {
 
 void scene_step(App_State_Record& s) {
     D3DXMatrixIdentity(&s.world_matrix);
-    // The model issue writes character_position into the root frame's translation here.
+    if (model_loaded(s)) {
+        D3DXMATRIX& root = s.mesh->root->TransformationMatrix;
+        root._41 = s.character_position.x;
+        root._42 = s.character_position.y;
+        root._43 = s.character_position.z;
+    }
     if (s.device) s.device->SetTransform(D3DTS_VIEW, &s.view_matrix);
 
     const D3DXVECTOR3 screen = project_to_desktop(s, s.character_position);
@@ -214,7 +224,20 @@ void render_character(App_State_Record& s, CharacterPresentation& p) {
     if (!s.device || !p.character_target) return;
     if (FAILED(s.device->BeginScene(p.character_target.get()))) return;
     s.device->Clear(kColourKey, 1.0f);
-    if (s.effect) {
+    if (model_loaded(s)) {
+        CCharacterMesh& mesh = *s.mesh;
+        mesh.ComposeAnimated(mesh.root, &s.world_matrix);
+        // STAND-IN until the ragdoll lands: its bone output with physics weight 0. Root
+        // motion carries the character and the pose follows the animated chain.
+        s.character_position += mesh.root_motion;
+        mesh.CopyAnimatedToPose(mesh.root);
+        mesh.root->pose_local._41 = s.character_position.x;
+        mesh.root->pose_local._42 = s.character_position.y;
+        mesh.root->pose_local._43 = s.character_position.z;
+        mesh.ComposePose(mesh.root, &s.world_matrix);
+        if (s.effect) set_effect_parameters(s);
+        mesh.Draw(s.device);
+    } else if (s.effect) {
         set_effect_parameters(s);
         draw_stand_in_shape(s, p);
     }

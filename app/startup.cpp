@@ -14,6 +14,7 @@
 #include "app/scene.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
+#include "model/character_mesh.h"
 #include "framework/autostart.h"
 #include "framework/install_dir.h"
 #include "framework/instance_lock.h"
@@ -56,6 +57,8 @@ void create_long_lived_objects(App_State_Record& s, DeviceFramework& framework) 
     create_device(s, framework);
     // The character model ("Wob_Idles.X"), the behaviour ("walk_test.xml"), the ragdoll
     // and the segment sequencer are created here, in that order.
+    s.mesh = new CCharacterMesh;
+    s.mesh->Load(s.device, "Wob_Idles.X");
     s.behavior = new wob_behavior;
     s.behavior->load_file("walk_test.xml");
     s.mixer = new Mix_Control_Sequencer;
