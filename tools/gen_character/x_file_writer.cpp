@@ -184,11 +184,14 @@ public:
     void raw(const char* s) { text += s; }
 };
 
+// Six decimals, trailing zeros dropped but one kept: the file is read at every start, so
+// it stays lean, and some readers take "1,0" for one number with a decimal comma.
 std::string num(float v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(v) + 0.0);
-    if (std::string(buf) == "-0.000000") return "0.000000";
-    return buf;
+    std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(v));
+    std::string s = buf;
+    while (s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+    return s == "-0.0" ? "0.0" : s;
 }
 
 std::string matrix_text(const D3DXMATRIX& m) {
@@ -243,10 +246,10 @@ void write_frame(Out& out, const CharacterModel& model, int slot, int indent) {
         for (size_t i = 0; i < mesh.faces.size(); ++i) out.line(in + 2, i + 1 < mesh.faces.size() ? "0," : "0;;");
         // Painted colours live in the texture; the material only lets them through.
         out.line(in + 2, "Material Wobbleto_Tin {");
-        out.line(in + 3, "0.900000;0.900000;0.900000;1.000000;;");
-        out.line(in + 3, "24.000000;");
-        out.line(in + 3, "0.300000;0.300000;0.300000;;");
-        out.line(in + 3, "0.000000;0.000000;0.000000;;");
+        out.line(in + 3, "0.9;0.9;0.9;1.0;;");
+        out.line(in + 3, "24.0;");
+        out.line(in + 3, "0.3;0.3;0.3;;");
+        out.line(in + 3, "0.0;0.0;0.0;;");
         out.line(in + 3, std::string("TextureFilename { \"") + kSkinTextureName + "\"; }");
         out.line(in + 3, std::string("EffectInstance { \"") + kEffectFileName + "\"; }");
         out.line(in + 2, "}");
@@ -305,8 +308,8 @@ void write_track(Out& out, const CharacterModel& model, const AnimationTrack& tr
     out.line(2, "AnimationKey {");
     out.line(3, "1;");
     out.line(3, "2;");
-    out.line(3, "0;3;1.000000,1.000000,1.000000;;,");
-    out.line(3, std::to_string(model.clip_ticks) + ";3;1.000000,1.000000,1.000000;;;");
+    out.line(3, "0;3;1.0,1.0,1.0;;,");
+    out.line(3, std::to_string(model.clip_ticks) + ";3;1.0,1.0,1.0;;;");
     out.line(2, "}");
     out.line(2, "AnimationKey {");
     out.line(3, "2;");
