@@ -47,6 +47,11 @@ XDG_CONFIG_HOME=$work/third DISPLAY=$d2 "$program" >"$work/third.out" 2>&1 &
 third=$!; pids+=($third)
 sleep 1
 kill -0 "$third" 2>/dev/null || fail "copy on another display did not run: $(cat "$work/third.out")"
+# Start-up loads the character before it registers the autostart entry: give it time.
+for _ in $(seq 100); do
+  [ -f "$work/third/autostart/Wobbleto.desktop" ] && break
+  sleep 0.1
+done
 [ -f "$work/third/autostart/Wobbleto.desktop" ] || fail "no autostart entry"
 
 for p in $first $third; do
