@@ -244,89 +244,89 @@ XToken XLexer::read_binary() {
         return static_cast<std::uint32_t>(data_[at]) | (static_cast<std::uint32_t>(data_[at + 1]) << 8) |
                (static_cast<std::uint32_t>(data_[at + 2]) << 16) | (static_cast<std::uint32_t>(data_[at + 3]) << 24);
     };
-  for (;;) {
-    if (list_left_ > 0) {
-        std::size_t width = list_is_float_ ? static_cast<std::size_t>(float_bits_ / 8) : 4;
-        if (size_ - pos_ < width) return fail("number list runs past the end of the file");
-        --list_left_;
-        if (!list_is_float_) {
+    for (;;) {
+        if (list_left_ > 0) {
+            std::size_t width = list_is_float_ ? static_cast<std::size_t>(float_bits_ / 8) : 4;
+            if (size_ - pos_ < width) return fail("number list runs past the end of the file");
+            --list_left_;
+            if (!list_is_float_) {
+                t.kind = XTokenKind::Integer;
+                t.integer = u32(pos_);
+                t.number = static_cast<double>(t.integer);
+            } else {
+                t.kind = XTokenKind::Float;
+                if (width == 8) {
+                    double d;
+                    std::memcpy(&d, data_ + pos_, 8);
+                    t.number = d;
+                } else {
+                    float f;
+                    std::memcpy(&f, data_ + pos_, 4);
+                    t.number = f;
+                }
+                t.integer = (t.number >= -9e18 && t.number <= 9e18) ? static_cast<std::int64_t>(t.number) : 0;
+            }
+            pos_ += width;
+            return t;
+        }
+        if (pos_ >= size_) return t;
+        if (size_ - pos_ < 2) return fail("truncated token");
+        std::uint32_t token = u16(pos_);
+        pos_ += 2;
+        const char* base = reinterpret_cast<const char*>(data_);
+        switch (token) {
+        case kName:
+        case kString: {
+            if (size_ - pos_ < 4) return fail("truncated name");
+            std::uint32_t count = u32(pos_);
+            pos_ += 4;
+            if (count > size_ - pos_) return fail("name or string longer than the file");
+            t.kind = token == kName ? XTokenKind::Name : XTokenKind::String;
+            t.text = std::string_view(base + pos_, count);
+            pos_ += count;
+            if (token == kString && size_ - pos_ >= 2) {
+                // The terminator is written as a separator token, by some writers widened to 32 bits.
+                std::uint32_t term = u16(pos_);
+                if (term == kComma || term == kSemicolon) {
+                    pos_ += 2;
+                    if (size_ - pos_ >= 2 && u16(pos_) == 0) pos_ += 2;
+                }
+            }
+            return t;
+        }
+        case kInteger:
+            if (size_ - pos_ < 4) return fail("truncated integer");
             t.kind = XTokenKind::Integer;
             t.integer = u32(pos_);
             t.number = static_cast<double>(t.integer);
-        } else {
-            t.kind = XTokenKind::Float;
-            if (width == 8) {
-                double d;
-                std::memcpy(&d, data_ + pos_, 8);
-                t.number = d;
-            } else {
-                float f;
-                std::memcpy(&f, data_ + pos_, 4);
-                t.number = f;
-            }
-            t.integer = (t.number >= -9e18 && t.number <= 9e18) ? static_cast<std::int64_t>(t.number) : 0;
-        }
-        pos_ += width;
-        return t;
-    }
-    if (pos_ >= size_) return t;
-    if (size_ - pos_ < 2) return fail("truncated token");
-    std::uint32_t token = u16(pos_);
-    pos_ += 2;
-    const char* base = reinterpret_cast<const char*>(data_);
-    switch (token) {
-    case kName:
-    case kString: {
-        if (size_ - pos_ < 4) return fail("truncated name");
-        std::uint32_t count = u32(pos_);
-        pos_ += 4;
-        if (count > size_ - pos_) return fail("name or string longer than the file");
-        t.kind = token == kName ? XTokenKind::Name : XTokenKind::String;
-        t.text = std::string_view(base + pos_, count);
-        pos_ += count;
-        if (token == kString && size_ - pos_ >= 2) {
-            // The terminator is written as a separator token, by some writers widened to 32 bits.
-            std::uint32_t term = u16(pos_);
-            if (term == kComma || term == kSemicolon) {
-                pos_ += 2;
-                if (size_ - pos_ >= 2 && u16(pos_) == 0) pos_ += 2;
-            }
-        }
-        return t;
-    }
-    case kInteger:
-        if (size_ - pos_ < 4) return fail("truncated integer");
-        t.kind = XTokenKind::Integer;
-        t.integer = u32(pos_);
-        t.number = static_cast<double>(t.integer);
-        pos_ += 4;
-        return t;
-    case kGuid:
-        if (size_ - pos_ < 16) return fail("truncated class id");
-        t.kind = XTokenKind::Guid;
-        pos_ += 16;
-        return t;
-    case kIntegerList:
-    case kFloatList: {
-        if (size_ - pos_ < 4) return fail("truncated number list");
-        std::uint32_t count = u32(pos_);
-        pos_ += 4;
-        std::uint64_t width = token == kFloatList ? static_cast<std::uint64_t>(float_bits_ / 8) : 4;
-        if (count * width > size_ - pos_) return fail("number list longer than the file");
-        list_is_float_ = token == kFloatList;
-        list_left_ = count;
-        continue;  // hand out the first element (an empty list yields nothing)
-    }
-    case kOpenBrace: t.kind = XTokenKind::OpenBrace; return t;
-    case kCloseBrace: t.kind = XTokenKind::CloseBrace; return t;
-    case kComma: case kSemicolon: t.kind = XTokenKind::Separator; return t;
-    case kTemplate: t.kind = XTokenKind::Template; return t;
-    default:
-        if ((token >= 12 && token <= 18) || (token >= 40 && token <= 52)) {
-            t.kind = XTokenKind::Other;
+            pos_ += 4;
             return t;
+        case kGuid:
+            if (size_ - pos_ < 16) return fail("truncated class id");
+            t.kind = XTokenKind::Guid;
+            pos_ += 16;
+            return t;
+        case kIntegerList:
+        case kFloatList: {
+            if (size_ - pos_ < 4) return fail("truncated number list");
+            std::uint32_t count = u32(pos_);
+            pos_ += 4;
+            std::uint64_t width = token == kFloatList ? static_cast<std::uint64_t>(float_bits_ / 8) : 4;
+            if (count * width > size_ - pos_) return fail("number list longer than the file");
+            list_is_float_ = token == kFloatList;
+            list_left_ = count;
+            continue;  // hand out the first element (an empty list yields nothing)
         }
-        return fail("unknown binary token " + std::to_string(token));
+        case kOpenBrace: t.kind = XTokenKind::OpenBrace; return t;
+        case kCloseBrace: t.kind = XTokenKind::CloseBrace; return t;
+        case kComma: case kSemicolon: t.kind = XTokenKind::Separator; return t;
+        case kTemplate: t.kind = XTokenKind::Template; return t;
+        default:
+            if ((token >= 12 && token <= 18) || (token >= 40 && token <= 52)) {
+                t.kind = XTokenKind::Other;
+                return t;
+            }
+            return fail("unknown binary token " + std::to_string(token));
+        }
     }
-  }
 }
