@@ -7,6 +7,8 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  # start_xvfb runs in a command substitution: its servers are known by this file only.
+  [ -f "$work/xvfb.pids" ] && while read -r p; do kill "$p" 2>/dev/null; done <"$work/xvfb.pids"
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -18,7 +20,7 @@ start_xvfb() {
   for n in $(seq 200 260); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
+    echo $! >>"$work/xvfb.pids"
     for _ in $(seq 50); do
       xdpyinfo -display ":$n" >/dev/null 2>&1 && { echo ":$n"; return 0; }
       sleep 0.1
