@@ -210,8 +210,8 @@ void color_of(D3DCOLOR c, float out[4]) {
     out[3] = ((c >> 24) & 0xFF) / 255.0f;
 }
 
-// Culling as seen on screen, where the y axis points down: a triangle that turns
-// counter-clockwise there turns clockwise in GL's window space, whose y points up.
+// Culling names the turn of the faces to drop as seen on screen. The read-back shows GL's
+// window space the right way up, so GL's counter-clockwise is the screen's too.
 void apply_cull(std::uint32_t cull) {
     if (cull == D3DCULL_NONE) {
         glDisable(GL_CULL_FACE);
@@ -219,7 +219,7 @@ void apply_cull(std::uint32_t cull) {
     }
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
-    glCullFace(cull == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+    glCullFace(cull == D3DCULL_CCW ? GL_FRONT : GL_BACK);
 }
 
 template <typename T>
