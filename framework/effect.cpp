@@ -40,7 +40,7 @@ bool same_shape(const D3DXPARAMETER_DESC& a, const D3DXPARAMETER_DESC& b) {
 // Which uniform kind a parameter declares (what the generated prologue wrote).
 UniformKind kind_of(const D3DXPARAMETER_DESC& d) {
     switch (d.Type) {
-    case D3DXPT_BOOL: return UniformKind::Bool;
+    case D3DXPT_BOOL: return UniformKind::Boolean;
     case D3DXPT_INT: return UniformKind::Int;
     case D3DXPT_TEXTURE: return UniformKind::Sampler2D;
     case D3DXPT_TEXTURECUBE: return UniformKind::SamplerCube;

@@ -41,7 +41,7 @@ UniformKind kind_from_glsl(const std::string& type) {
     if (type == "vec4") return UniformKind::Vec4;
     if (type == "mat4") return UniformKind::Mat4;
     if (type == "int") return UniformKind::Int;
-    if (type == "bool") return UniformKind::Bool;
+    if (type == "bool") return UniformKind::Boolean;
     if (type == "sampler2D") return UniformKind::Sampler2D;
     if (type == "samplerCube") return UniformKind::SamplerCube;
     return UniformKind::Other;

@@ -80,7 +80,7 @@ public:
 };
 
 // A linked GLSL program, made by the effects.
-enum class UniformKind { Float, Vec2, Vec3, Vec4, Mat4, Int, Bool, Sampler2D, SamplerCube, Other };
+enum class UniformKind { Float, Vec2, Vec3, Vec4, Mat4, Int, Boolean, Sampler2D, SamplerCube, Other };
 struct UniformInfo {
     std::string name;
     UniformKind kind = UniformKind::Other;

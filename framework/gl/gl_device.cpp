@@ -185,7 +185,7 @@ UniformKind uniform_kind(GLenum type) {
     case GL_FLOAT_VEC4: return UniformKind::Vec4;
     case GL_FLOAT_MAT4: return UniformKind::Mat4;
     case GL_INT: return UniformKind::Int;
-    case GL_BOOL: return UniformKind::Bool;
+    case GL_BOOL: return UniformKind::Boolean;
     case GL_SAMPLER_2D: return UniformKind::Sampler2D;
     case GL_SAMPLER_CUBE: return UniformKind::SamplerCube;
     default: return UniformKind::Other;
@@ -594,7 +594,7 @@ void GlDevice::SetUniforms(const UniformValue* values, std::size_t count) {
         // Rows of the maths type become GL's columns: "M * v" in GLSL is "v * M" here.
         case UniformKind::Mat4: glUniformMatrix4fv(v.location, v.count, GL_FALSE, f); break;
         case UniformKind::Int:
-        case UniformKind::Bool: glUniform1iv(v.location, v.count, n); break;
+        case UniformKind::Boolean: glUniform1iv(v.location, v.count, n); break;
         case UniformKind::Sampler2D: {
             auto* t = dynamic_cast<const GlTexture2D*>(v.texture);
             glActiveTexture(GL_TEXTURE0 + unit);

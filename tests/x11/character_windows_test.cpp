@@ -1,0 +1,290 @@
+// The character's windows on a real X server (Xvfb) with and without a compositor: what the
+// screen shows, where clicks go, the window alpha and Esc. Screenshots come from
+// "import -window root", which sees the compositor's blending; clicks from xdotool.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/camera.h"
+#include "app/character_presentation.h"
+#include "app/scene.h"
+#include "app/x11_character_windows.h"
+#include "framework/device_framework.h"
+#include "tests/support/xvfb_session.h"
+
+namespace {
+
+constexpr unsigned long kDesktopColour = 0x336699;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> data;
+    Rgb at(int x, int y) const {
+        const unsigned char* p = &data[(static_cast<std::size_t>(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Screenshot take_screenshot() {
+    const std::string path = ::testing::TempDir() + "wob_screen_" + std::to_string(getpid()) + ".ppm";
+    Screenshot shot;
+    if (XvfbSession::run("import -window root -depth 8 " + path + " 2>/dev/null") != 0) return shot;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> shot.width >> shot.height >> max;
+    in.get();
+    shot.data.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+    in.read(reinterpret_cast<char*>(shot.data.data()), static_cast<std::streamsize>(shot.data.size()));
+    std::remove(path.c_str());
+    return shot;
+}
+
+Rgb rgb_of(std::uint32_t bgrx) { return {int(bgrx >> 16 & 0xFF), int(bgrx >> 8 & 0xFF), int(bgrx & 0xFF)}; }
+bool same(Rgb a, Rgb b, int tolerance = 0) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+const Rgb kDesktop{0x33, 0x66, 0x99};
+
+// A plain window covering the screen under the character, which records the clicks it gets.
+class DesktopWindow {
+public:
+    DesktopWindow() {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) return;
+        const int screen = DefaultScreen(display_);
+        window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, DisplayWidth(display_, screen),
+                                      DisplayHeight(display_, screen), 0, 0, kDesktopColour);
+        XSelectInput(display_, window_, ButtonPressMask | ExposureMask);
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+    }
+    ~DesktopWindow() {
+        if (display_) XCloseDisplay(display_);
+    }
+    Display* display() const { return display_; }
+    // Clicks received since the last call.
+    int clicks() {
+        int n = 0;
+        XSync(display_, False);
+        while (XPending(display_)) {
+            XEvent e;
+            XNextEvent(display_, &e);
+            n += e.type == ButtonPress;
+        }
+        return n;
+    }
+
+private:
+    Display* display_ = nullptr;
+    Window window_ = 0;
+};
+
+class CharacterWindowsTest : public ::testing::Test {
+protected:
+    // with_compositor: xcompmgr runs, so the window alpha shows.
+    void start(bool with_compositor) {
+        ASSERT_TRUE(session_.ok()) << "Xvfb did not start";
+        desktop_ = std::make_unique<DesktopWindow>();
+        ASSERT_NE(desktop_->display(), nullptr);
+        if (with_compositor) {
+            ASSERT_TRUE(session_.start({"xcompmgr"})) << "xcompmgr did not start";
+        }
+
+        old_dir_ = get_current_dir_name();
+        ASSERT_EQ(chdir(WOBBLETO_MEDIA_DIR), 0);
+        register_device_callbacks(framework_, s_);
+        ASSERT_EQ(framework_.CreateDevice(true, 200, 200, IsDeviceAcceptable, ModifyDeviceSettings, &s_), S_OK);
+        s_.device = framework_.GetDevice();
+        ASSERT_EQ(s_.screen_width, 1280);  // read from the display
+        D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&s_.view_matrix, &s_.eye_position, &at, &up);
+
+        windows_ = make_x11_character_windows();
+        ASSERT_TRUE(windows_);
+        ASSERT_TRUE(windows_->create(s_));
+        s_.ui_window_x = s_.ui_window_y = 64;
+        // The character stands still under the desktop pixel (640, 560).
+        s_.character_position = unproject_to_plane(s_, 640, 560, 0);
+        s_.home_position = s_.character_position;
+        s_.home_capture_pending = 0;
+        frames(3);
+    }
+
+    void TearDown() override {
+        if (windows_) windows_->destroy(s_);
+        windows_.reset();
+        framework_.Shutdown(0);
+        if (!old_dir_.empty()) {
+            (void)chdir(old_dir_.c_str());
+        }
+    }
+
+    // Frame steps as the character thread runs them, then time for the compositor.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            windows_->dispatch_pending(s_);
+            scene_step(s_);
+            windows_->place(s_);
+            windows_->render(s_);
+            windows_->present(s_);
+        }
+        settle();
+    }
+
+    void settle() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        windows_->dispatch_pending(s_);
+    }
+
+    // Dispatches events until the condition holds or a second passes.
+    bool wait_until(const std::function<bool()>& condition) {
+        for (int i = 0; i < 100 && !condition(); ++i) {
+            windows_->wait_for_events(0.01);
+            windows_->dispatch_pending(s_);
+        }
+        return condition();
+    }
+
+    int window_x() const { return static_cast<int>(s_.character_window_x); }
+    int window_y() const { return static_cast<int>(s_.character_window_y); }
+    std::uint32_t copy_pixel(int x, int y) const { return s_.presentation->character_copy_surface[y * 222 + x]; }
+    static bool is_key(std::uint32_t p) { return (p & 0xFFFFFF) == 0xFFFFFF; }
+
+    // A pixel of the window that the colour key cut out, with its desktop position.
+    bool find_cut_out(int* x, int* y) const {
+        for (int j = 4; j < 222; j += 7)
+            for (int i = 4; i < 222; i += 7)
+                if (is_key(copy_pixel(i, j))) {
+                    *x = window_x() + i;
+                    *y = window_y() + j;
+                    return true;
+                }
+        return false;
+    }
+
+    XvfbSession session_;
+    std::unique_ptr<DesktopWindow> desktop_;
+    App_State_Record s_;
+    DeviceFramework framework_;
+    std::unique_ptr<CharacterWindows> windows_;
+    std::string old_dir_;
+};
+
+TEST_F(CharacterWindowsTest, ShowsTheCharacterAtItsProjectedPixelAndTheDesktopWhereItIsWhite) {
+    start(true);
+    EXPECT_NEAR(s_.character_screen_position.x, 640, 0.01);
+    EXPECT_NEAR(s_.character_screen_position.y, 560, 0.01);
+    // The window is centred there (its corner truncated to whole pixels).
+    EXPECT_NEAR(window_x(), 640 - 111, 1);
+    EXPECT_NEAR(window_y(), 560 - 111, 1);
+    const Screenshot shot = take_screenshot();
+    ASSERT_EQ(shot.width, 1280);
+    const Rgb centre = shot.at(640, 560);
+    EXPECT_FALSE(same(centre, kDesktop, 20)) << "no shape at the projected pixel";
+    EXPECT_GT(centre.r, centre.b + 40) << "the shape's warm colour";
+    // Every pixel of the window is the image where it is not white and the desktop where
+    // it is: clean edges, no white fringe, nothing of the window's background.
+    int shape_pixels = 0, mismatches = 0;
+    for (int y = 0; y < 222; ++y)
+        for (int x = 0; x < 222; ++x) {
+            const std::uint32_t p = copy_pixel(x, y);
+            const Rgb want = is_key(p) ? kDesktop : rgb_of(p);
+            shape_pixels += !is_key(p);
+            mismatches += !same(shot.at(window_x() + x, window_y() + y), want);
+        }
+    EXPECT_GT(shape_pixels, 2000);
+    EXPECT_EQ(mismatches, 0);
+    // The UI window shows nothing.
+    EXPECT_TRUE(same(shot.at(200, 200), kDesktop));
+}
+
+TEST_F(CharacterWindowsTest, ClicksPassThroughCutOutPixelsAndTheShapeTakesThem) {
+    start(true);
+    int x = 0, y = 0;
+    ASSERT_TRUE(find_cut_out(&x, &y));
+    desktop_->clicks();
+    const auto click = [](int cx, int cy) {
+        return XvfbSession::run("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
+    };
+    ASSERT_EQ(click(x, y), 0);
+    ASSERT_EQ(click(200, 200), 0);  // inside the invisible UI window
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(desktop_->clicks(), 2);
+    windows_->dispatch_pending(s_);
+    EXPECT_EQ(s_.left_button_down, 0);
+
+    ASSERT_EQ(XvfbSession::run("xdotool mousemove 640 560 mousedown 1"), 0);
+    EXPECT_TRUE(wait_until([&] { return s_.left_button_down == 1; }));
+    // While the button is held the pointer belongs to the character window.
+    EXPECT_EQ(XGrabPointer(desktop_->display(), DefaultRootWindow(desktop_->display()), False, ButtonPressMask,
+                           GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+              AlreadyGrabbed);
+    ASSERT_EQ(XvfbSession::run("xdotool mousemove 100 700 mouseup 1"), 0);  // released elsewhere
+    EXPECT_TRUE(wait_until([&] { return s_.left_button_down == 0; }));
+    EXPECT_EQ(desktop_->clicks(), 0);
+
+    ASSERT_EQ(XvfbSession::run("xdotool mousemove 640 560 mousedown 3"), 0);
+    EXPECT_TRUE(wait_until([&] { return s_.right_button_down == 1; }));
+    ASSERT_EQ(XvfbSession::run("xdotool mouseup 3"), 0);
+    EXPECT_TRUE(wait_until([&] { return s_.right_button_down == 0; }));
+    ASSERT_EQ(XvfbSession::run("xdotool mousedown 2"), 0);
+    EXPECT_TRUE(wait_until([&] { return s_.middle_button_down == 1; }));
+    ASSERT_EQ(XvfbSession::run("xdotool mouseup 2"), 0);
+    EXPECT_TRUE(wait_until([&] { return s_.middle_button_down == 0; }));
+}
+
+TEST_F(CharacterWindowsTest, HalfAlphaBlendsTheCharacterWithTheDesktop) {
+    start(true);
+    const Rgb opaque = rgb_of(copy_pixel(111, 111));
+    s_.character_alpha = 128;  // no fade runs, so the value stands
+    frames(2);
+    EXPECT_EQ(s_.character_alpha, 128);
+    const Rgb blended = take_screenshot().at(window_x() + 111, window_y() + 111);
+    const auto half = [](int a, int b) { return (a * 128 + b * 127) / 255; };
+    EXPECT_TRUE(same(blended, Rgb{half(opaque.r, kDesktop.r), half(opaque.g, kDesktop.g), half(opaque.b, kDesktop.b)},
+                     4))
+        << blended.r << "," << blended.g << "," << blended.b << " from " << opaque.r << "," << opaque.g << ","
+        << opaque.b;
+}
+
+TEST_F(CharacterWindowsTest, WithoutACompositorTheCharacterShowsOpaque) {
+    start(false);
+    const Rgb opaque = rgb_of(copy_pixel(111, 111));
+    s_.character_alpha = 128;
+    frames(2);
+    const Screenshot shot = take_screenshot();
+    EXPECT_TRUE(same(shot.at(window_x() + 111, window_y() + 111), opaque));
+    int x = 0, y = 0;
+    ASSERT_TRUE(find_cut_out(&x, &y));
+    EXPECT_TRUE(same(shot.at(x, y), kDesktop));
+}
+
+TEST_F(CharacterWindowsTest, EscapeInTheUiWindowStopsTheCharacter) {
+    start(true);
+    ASSERT_NE(s_.ui_window, 0ul);
+    EXPECT_EQ(s_.stop_character, 0);
+    ASSERT_EQ(XvfbSession::run("xdotool key x"), 0);  // other keys do nothing
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    windows_->dispatch_pending(s_);
+    EXPECT_EQ(s_.stop_character, 0);
+    // The UI window took the focus when it was first placed, the desktop having none.
+    ASSERT_EQ(XvfbSession::run("xdotool key Escape"), 0);
+    EXPECT_TRUE(wait_until([&] { return s_.stop_character == 1; }));
+}
+
+}  // namespace
