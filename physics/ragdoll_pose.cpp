@@ -118,6 +118,9 @@ void Wobbleto_Ragdoll::output_bones(CCharacterMesh* mesh) {
     D3DXMATRIX pelvis_m;
     if (w < kPoseFromPhysics) mesh->GetFrameCombined(&pelvis_m, kBodyFrames[0]);
     else pelvis_m = bones[0].alignment * bones[0].world;
+    // The first output starts the smoothing where the pelvis is, not at the identity.
+    if (!pelvis_rotation_seeded_) pelvis_rotation_ = rotation_of(pelvis_m);
+    pelvis_rotation_seeded_ = true;
     pelvis_rotation_ = slerp(pelvis_rotation_, rotation_of(pelvis_m), kPelvisSmoothing);
     frame_matrix[0] = with_unit_axes(matrix_of(pelvis_rotation_, position_of(pelvis_m)));
 

@@ -132,6 +132,7 @@ private:
     D3DXVECTOR3 previous_character_position_{0, 0, 0};
     D3DXVECTOR3 previous_pelvis_position_{0, 0, 0};
     D3DXQUATERNION pelvis_rotation_{0, 0, 0, 1};  // smoothed pelvis bone rotation
+    bool pelvis_rotation_seeded_ = false;
     static constexpr float kPelvisSmoothing = 0.3f;
     std::minstd_rand flick_random_{1};  // the flick of a dragged obstacle
 };

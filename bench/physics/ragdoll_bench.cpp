@@ -5,6 +5,9 @@
 
 #include "app/app_state.h"
 #include "behaviour/mouse_data.h"
+#include "framework/null_render_device.h"
+#include "model/character_mesh.h"
+#include "model/mesh_hierarchy.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 
@@ -24,9 +27,9 @@ void desktop_1024() {
     s.physics_enabled = 1;
 }
 
-std::unique_ptr<Wobbleto_Ragdoll> falling_ragdoll() {
+std::unique_ptr<Wobbleto_Ragdoll> falling_ragdoll(CCharacterMesh* mesh = nullptr) {
     desktop_1024();
-    auto r = std::make_unique<Wobbleto_Ragdoll>(nullptr);
+    auto r = std::make_unique<Wobbleto_Ragdoll>(nullptr, mesh);
     for (int i = 0; i < kObstacleBodyCount; ++i) r->MoveObstacle(i, D3DXVECTOR3(-10000, 0, 0), false);
     r->PlaceFloor();
     r->SetGravityFactor(9.0f);
@@ -57,9 +60,20 @@ void BM_AdvanceWhileTumbling(benchmark::State& state) {
 }
 BENCHMARK(BM_AdvanceWhileTumbling)->Unit(benchmark::kMicrosecond);
 
-// The per-frame update while a body is held and dragged (the busiest path).
+// The per-frame update while a body is held and dragged (the busiest path), with
+// the generated character's skeleton to pose.
 void BM_PerFrameUpdateWhileDragging(benchmark::State& state) {
-    auto r = falling_ragdoll();
+    NullRenderDevice device;
+    CCharacterMesh mesh;
+    if (FAILED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X"))) {
+        state.SkipWithError("Wob_Idles.X not found: build the media target first");
+        return;
+    }
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    mesh.ComposeAnimated(mesh.root, &world);
+    mesh.ComposePose(mesh.root, &world);
+    auto r = falling_ragdoll(&mesh);
     for (int i = 0; i < 120; ++i) r->Advance(kFrame, 10);
     mouse_data m;
     m.picked_part = 1;
@@ -68,7 +82,7 @@ void BM_PerFrameUpdateWhileDragging(benchmark::State& state) {
     D3DXVec3Normalize(&m.pick_direction, &d);
     m.left_down = 1;
     m.left_changed = 1;
-    r->Update(nullptr, m);
+    r->Update(&mesh, m);
     m.left_changed = 0;
     int frame = 0;
     for (auto _ : state) {
@@ -76,9 +90,12 @@ void BM_PerFrameUpdateWhileDragging(benchmark::State& state) {
         r->Advance(kFrame, 10);  // so that there are fresh contacts to handle
         m.pick_direction.x = 0.02f * ((frame++ % 60) - 30) / 30.0f;
         state.ResumeTiming();
-        r->Update(nullptr, m);
+        r->Update(&mesh, m);
+        state.PauseTiming();
+        mesh.ComposePose(mesh.root, &world);
+        state.ResumeTiming();
     }
-    state.SetLabel("contacts, control, blending, bone output (no model)");
+    state.SetLabel("contacts, control, blending, bone output into the model's pose");
 }
 BENCHMARK(BM_PerFrameUpdateWhileDragging)->Unit(benchmark::kMicrosecond);
 
