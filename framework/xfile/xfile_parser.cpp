@@ -527,8 +527,11 @@ bool Parser::parse_animation_key(XAnimationData* anim) {
         }
         double t = time;
         switch (type) {
-        case 0:  // stored as w, x, y, z
-            anim->rotation_keys.push_back({t, D3DXQUATERNION(values[1], values[2], values[3], values[0])});
+        case 0:
+            // Stored as w, x, y, z of the conjugate: D3DX's exporters write a frame whose
+            // matrix is a +90 degree turn about x with the key (0.707107, -0.707107, 0, 0),
+            // and Assimp reads keys the same way.
+            anim->rotation_keys.push_back({t, D3DXQUATERNION(-values[1], -values[2], -values[3], values[0])});
             break;
         case 1: anim->scale_keys.push_back({t, D3DXVECTOR3(values[0], values[1], values[2])}); break;
         case 2: anim->translation_keys.push_back({t, D3DXVECTOR3(values[0], values[1], values[2])}); break;

@@ -153,9 +153,9 @@ TEST(XFileReader, ReadsFramesMeshMaterialsSkinAndAnimationFromText) {
     EXPECT_EQ(hip.frame_name, "Hip");
     EXPECT_FALSE(hip.open_closed);
     ASSERT_EQ(hip.rotation_keys.size(), 2u);
-    // The file stores w first.
+    // The file stores w first, of the conjugate quaternion.
     EXPECT_FLOAT_EQ(hip.rotation_keys[1].value.w, 0.707107f);
-    EXPECT_FLOAT_EQ(hip.rotation_keys[1].value.y, 0.707107f);
+    EXPECT_FLOAT_EQ(hip.rotation_keys[1].value.y, -0.707107f);
     EXPECT_FLOAT_EQ(hip.rotation_keys[1].value.x, 0.0f);
     EXPECT_EQ(hip.rotation_keys[1].time, 30.0);
     ASSERT_EQ(hip.translation_keys.size(), 2u);
