@@ -12,6 +12,7 @@
 #include "tools/gen_character/rig_contract.h"
 #include "tools/gen_character/png_file.h"
 #include "tools/gen_character/x_file_writer.h"
+#include "framework/xfile/xfile_reader.h"
 
 #ifdef WOBBLETO_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
@@ -173,6 +174,10 @@ TEST(CharacterFile, MeshIsSmoothTexturedAndFacesOutward) {
     }
     EXPECT_EQ(file.materials, 1);
     EXPECT_EQ(file.effect, "EffectParam.fx");
+    // The painted texture is the colour: the effect's material colour stays white.
+    ASSERT_EQ(file.effect_floats.size(), 1u);
+    EXPECT_EQ(file.effect_floats[0].first, "g_vMaterialColor");
+    EXPECT_EQ(file.effect_floats[0].second, (std::vector<float>{1, 1, 1, 1}));
 
     // The texture exists and never paints the window's see-through white.
     RgbImage texture;
@@ -201,6 +206,35 @@ TEST(CharacterFile, ClipIsSampledThirtyTimesASecondOverEverySegment) {
         EXPECT_NEAR(k.ticks.back() / file.ticks_per_second, period, 1e-9);
     }
     for (const ClipSegment& s : written_segments()) EXPECT_LE(s.end + 0.3, period) << s.name;
+}
+
+// The program's own reader takes the keys as they were meant: a frame whose track holds
+// its bind pose gets its own bind rotation back.
+TEST(CharacterFile, ProgramReaderTurnsFramesAsWritten) {
+    XFileDocument doc;
+    std::string error;
+    ASSERT_TRUE(read_x_file(media_path(kCharacterFileName), &doc, &error)) << error;
+    std::function<const XFrameData*(const std::vector<XFrameData>&, const std::string&)> find =
+        [&](const std::vector<XFrameData>& frames, const std::string& name) -> const XFrameData* {
+        for (const XFrameData& f : frames) {
+            if (f.name && *f.name == name) return &f;
+            if (const XFrameData* found = find(f.children, name)) return found;
+        }
+        return nullptr;
+    };
+    ASSERT_EQ(doc.animation_sets.size(), 1u);
+    int checked = 0;
+    for (const XAnimationData& a : doc.animation_sets[0].animations) {
+        if (a.rotation_keys.size() != 2) continue;  // a constant track: the bind pose
+        const XFrameData* frame = find(doc.frames, a.frame_name);
+        ASSERT_NE(frame, nullptr) << a.frame_name;
+        D3DXMATRIX key;
+        D3DXMatrixRotationQuaternion(&key, &a.rotation_keys[0].value);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) EXPECT_NEAR(key(i, j), frame->transform(i, j), 1e-4f) << a.frame_name;
+        checked += std::fabs(frame->transform(0, 2)) > 0.5f;
+    }
+    EXPECT_GT(checked, 0) << "no constant track with a turned bind matrix to tell the key convention by";
 }
 
 #ifdef WOBBLETO_HAVE_ASSIMP

@@ -171,6 +171,13 @@ template EffectInstance {
  [...]
 }
 
+template EffectParamFloats {
+ <3014B9A0-62F5-478c-9B86-E4AC9F4E418B>
+ STRING ParamName;
+ DWORD nFloats;
+ array FLOAT Floats[nFloats];
+}
+
 )";
 
 class Out {
@@ -251,7 +258,11 @@ void write_frame(Out& out, const CharacterModel& model, int slot, int indent) {
         out.line(in + 3, "0.3;0.3;0.3;;");
         out.line(in + 3, "0.0;0.0;0.0;;");
         out.line(in + 3, std::string("TextureFilename { \"") + kSkinTextureName + "\"; }");
-        out.line(in + 3, std::string("EffectInstance { \"") + kEffectFileName + "\"; }");
+        // The texture holds the painted colours, so the effect's material colour is white.
+        out.line(in + 3, "EffectInstance {");
+        out.line(in + 4, std::string("\"") + kEffectFileName + "\";");
+        out.line(in + 4, "EffectParamFloats { \"g_vMaterialColor\"; 4; 1.0, 1.0, 1.0, 1.0; }");
+        out.line(in + 3, "}");
         out.line(in + 2, "}");
         out.line(in + 1, "}");
 

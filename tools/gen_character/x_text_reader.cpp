@@ -190,7 +190,22 @@ bool read_mesh(const Node& node, XFileCharacter* out, std::string* error) {
                 for (const Node& mc : m.children) {
                     Values mv(mc);
                     if (mc.type == "TextureFilename") mv.string(&out->texture);
-                    if (mc.type == "EffectInstance") mv.string(&out->effect);
+                    if (mc.type == "EffectInstance") {
+                        mv.string(&out->effect);
+                        for (const Node& d : mc.children) {
+                            Values dv(d);
+                            std::string name;
+                            if (d.type == "EffectParamFloats" && dv.string(&name)) {
+                                size_t n;
+                                std::vector<float> floats;
+                                if (!dv.count(&n, 16)) return *error = "bad effect default", false;
+                                floats.resize(n);
+                                for (float& f : floats)
+                                    if (!dv.real(&f)) return *error = "bad effect default", false;
+                                out->effect_floats.push_back({name, floats});
+                            }
+                        }
+                    }
                 }
             }
         } else if (c.type == "XSkinMeshHeader") {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/gen_character/rig_contract.h"
@@ -44,6 +45,7 @@ struct XFileCharacter {
     std::vector<std::array<std::uint32_t, 3>> faces;
     int materials = 0;
     std::string texture, effect;
+    std::vector<std::pair<std::string, std::vector<float>>> effect_floats;  // EffectParamFloats defaults
     int max_weights_per_vertex = 0, max_weights_per_face = 0, header_bones = 0;
     std::vector<XFileSkinBone> bones;
     int ticks_per_second = 0;
