@@ -67,7 +67,7 @@ void add_arm(MeshData& mesh, const Skeleton& s, const Side& side) {
     // Shoulder: a round pad on the torso's corner, a short stub out to a small ball
     // joint at the arm's pivot; all of it rides on the clavicle.
     D3DXVECTOR3 pad(x * 1.9f, pivot.y, 0);
-    add_superellipsoid(mesh, solid(pad, {0.62f, 0.6f, 0.62f}, 1, 1, 10, 18, skin_tiles::kTorso), rigid(side.clavicle));
+    add_superellipsoid(mesh, solid(pad, {0.62f, 0.6f, 0.62f}, 1, 1, 8, 14, skin_tiles::kTorso), rigid(side.clavicle));
     TubeShape stub;
     stub.path = {pad, pivot};
     stub.radius = [](float) { return 0.26f; };
@@ -82,7 +82,7 @@ void add_arm(MeshData& mesh, const Skeleton& s, const Side& side) {
     arm.radius = [](float s) { return 0.3f - 0.04f * s; };
     arm.up = D3DXVECTOR3(0, 0, -1);
     arm.segments = 10;
-    arm.rings_per_unit = 5;
+    arm.rings_per_unit = 4;
     arm.tile = skin_tiles::kLimb;
     add_tube(mesh, arm, [=](const D3DXVECTOR3&, float t) {
         float w = smooth_step(elbow_at - 0.14f, elbow_at + 0.14f, t);
@@ -91,7 +91,7 @@ void add_arm(MeshData& mesh, const Skeleton& s, const Side& side) {
 
     // Mitten: a flat paddle, a thumb towards the front and a cuff at the wrist.
     D3DXVECTOR3 hand = position_of(s.frame(side.hand).combined);
-    add_superellipsoid(mesh, solid(hand + D3DXVECTOR3(x * 1.55f, 0, 0.1f), {1.2f, 0.28f, 1.02f}, 0.55f, 0.75f, 10, 24,
+    add_superellipsoid(mesh, solid(hand + D3DXVECTOR3(x * 1.55f, 0, 0.1f), {1.2f, 0.28f, 1.02f}, 0.55f, 0.75f, 8, 20,
                                    skin_tiles::kAccent),
                        rigid(side.hand));
     add_superellipsoid(mesh, solid(hand + D3DXVECTOR3(x * 0.85f, 0, -0.92f), {0.44f, 0.25f, 0.42f}, 0.7f, 1, 8, 12,
@@ -111,7 +111,7 @@ void add_leg(MeshData& mesh, const Skeleton& s, const Side& side) {
     leg.radius = [](float s) { return 0.44f - 0.07f * s; };
     leg.up = D3DXVECTOR3(0, 0, -1);
     leg.segments = 10;
-    leg.rings_per_unit = 6;
+    leg.rings_per_unit = 5;
     leg.tile = skin_tiles::kLimb;
     D3DXVECTOR3 a = knee - (hip + D3DXVECTOR3(0, -0.2f, 0)), b = ankle - knee;
     float la = D3DXVec3Length(&a), lb = D3DXVec3Length(&b);
@@ -132,7 +132,7 @@ void add_leg(MeshData& mesh, const Skeleton& s, const Side& side) {
     add_tube(mesh, cuff, rigid(side.thigh));
 
     // A big round shoe, toes to the front, flat sole, and a boot shaft round the shin.
-    SuperellipsoidShape shoe = solid(D3DXVECTOR3(x * 1.55f, -5.68f, -0.5f), {1.1f, 0.62f, 1.55f}, 0.4f, 0.9f, 12, 28,
+    SuperellipsoidShape shoe = solid(D3DXVECTOR3(x * 1.55f, -5.68f, -0.5f), {1.1f, 0.62f, 1.55f}, 0.4f, 0.9f, 10, 24,
                                      skin_tiles::kShoe);
     add_superellipsoid(mesh, shoe, rigid(side.foot));
     D3DXVECTOR3 shin_axis = unit(ankle - knee);
@@ -149,11 +149,11 @@ void add_leg(MeshData& mesh, const Skeleton& s, const Side& side) {
 }  // namespace
 
 SuperellipsoidShape head_shape() {
-    return solid(D3DXVECTOR3(0, 5.55f, 0.05f), {1.72f, 1.36f, 1.48f}, 0.5f, 0.55f, 24, 44, skin_tiles::kHead);
+    return solid(D3DXVECTOR3(0, 5.55f, 0.05f), {1.72f, 1.36f, 1.48f}, 0.5f, 0.55f, 20, 36, skin_tiles::kHead);
 }
 
 SuperellipsoidShape torso_shape() {
-    return solid(D3DXVECTOR3(0, 2.45f, 0), {1.66f, 1.62f, 1.2f}, 0.6f, 0.7f, 18, 32, skin_tiles::kTorso);
+    return solid(D3DXVECTOR3(0, 2.45f, 0), {1.66f, 1.62f, 1.2f}, 0.6f, 0.7f, 15, 28, skin_tiles::kTorso);
 }
 
 MeshData build_character_body(const Skeleton& s) {
@@ -220,7 +220,7 @@ MeshData build_character_body(const Skeleton& s) {
     }
 
     // Pants around the hips.
-    add_superellipsoid(mesh, solid(D3DXVECTOR3(0, -0.2f, 0), {1.62f, 0.98f, 1.1f}, 0.6f, 0.8f, 14, 30, skin_tiles::kPants),
+    add_superellipsoid(mesh, solid(D3DXVECTOR3(0, -0.2f, 0), {1.62f, 0.98f, 1.1f}, 0.6f, 0.8f, 11, 26, skin_tiles::kPants),
                        rigid(kPelvis));
 
     const Side right{-1, kClavicleR, kUpperArmR, kForearmR, kHandR, kThighR, kShinR, kFootR};
