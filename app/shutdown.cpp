@@ -5,13 +5,13 @@
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "model/character_mesh.h"
+#include "physics/wobbleto_ragdoll.h"
 #include "framework/device_framework.h"
 
 void shutdown_program(App_State_Record& s) {
     stop_and_join_character_thread(s);
     s.stop_character = 0;
-    // mesh (Release, then delete), behavior, ragdoll and mixer are freed here, in that order,
-    // each pointer nulled, once they are created at start-up.
+    // mesh (Release, then delete), behavior, ragdoll and mixer, in that order, each pointer nulled.
     if (s.mesh) {
         s.mesh->Release();
         delete s.mesh;
@@ -19,6 +19,8 @@ void shutdown_program(App_State_Record& s) {
     }
     delete s.behavior;
     s.behavior = nullptr;
+    delete s.ragdoll;
+    s.ragdoll = nullptr;
     delete s.mixer;
     s.mixer = nullptr;
     if (s.device_framework) s.device_framework->Shutdown(0);

@@ -15,6 +15,7 @@
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "model/character_mesh.h"
+#include "physics/wobbleto_ragdoll.h"
 #include "framework/autostart.h"
 #include "framework/install_dir.h"
 #include "framework/instance_lock.h"
@@ -61,6 +62,7 @@ void create_long_lived_objects(App_State_Record& s, DeviceFramework& framework) 
     s.mesh->Load(s.device, "Wob_Idles.X");
     s.behavior = new wob_behavior;
     s.behavior->load_file("walk_test.xml");
+    s.ragdoll = new Wobbleto_Ragdoll(s.device, s.mesh);
     s.mixer = new Mix_Control_Sequencer;
 
     // The character thread draws with the device from here on.
