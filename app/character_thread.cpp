@@ -8,6 +8,8 @@
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "model/character_mesh.h"
+#include "physics/ragdoll_tables.h"
+#include "physics/wobbleto_ragdoll.h"
 #include "framework/timer.h"
 
 namespace {
@@ -36,8 +38,10 @@ bool set_up(App_State_Record& s, CharacterWindows& windows) {
     return true;
 }
 
-void enter_slow_mode(App_State_Record&) {
-    // The overlay controls and their physics bodies are removed here once they exist.
+void enter_slow_mode(App_State_Record& s) {
+    // The overlay controls are removed here once they exist; their panel's bodies leave the world.
+    if (s.ragdoll)
+        for (int body = 0; body < 3; ++body) s.ragdoll->MoveObstacle(body, D3DXVECTOR3(-10000, 0, 0), false);
 }
 
 void update(App_State_Record& s, CharacterWindows& windows) {
@@ -61,7 +65,8 @@ void tear_down(App_State_Record& s, CharacterWindows& windows) {
 void frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& clock) {
     if (!frame_timing_gate(s, clock.absolute_time())) return;
     fade_step(s, s.ui_components != nullptr);
-    physics_step_update(s);
+    const double physics_step = physics_step_update(s);
+    if (s.physics_enabled && s.ragdoll) s.ragdoll->Advance(static_cast<float>(physics_step), kPhysicsSubsteps);
     if (frame_time_update(s, clock.elapsed_time())) enter_slow_mode(s);
     update(s, windows);
     // The part under the cursor and the button edges, for the ragdoll's mouse control in the render.
@@ -69,7 +74,7 @@ void frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& cloc
     windows.render(s);
     windows.present(s);
     float gravity_factor = 0.0f;
-    gravity_update(s, &gravity_factor);
+    if (gravity_update(s, &gravity_factor) && s.ragdoll) s.ragdoll->SetGravityFactor(gravity_factor);
 }
 
 void run_character(App_State_Record& s, CharacterWindows& windows, FrameClock& clock) {
