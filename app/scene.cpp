@@ -12,6 +12,9 @@
 #include "framework/media_search.h"
 #include "model/character_mesh.h"
 #include "model/mesh_hierarchy.h"
+#include "behaviour/mouse_data.h"
+#include "behaviour/wob_behavior.h"
+#include "physics/wobbleto_ragdoll.h"
 
 namespace {
 
@@ -205,14 +208,12 @@ void scene_step(App_State_Record& s) {
     if (s.device) s.device->SetTransform(D3DTS_PROJECTION, &s.character_projection);
 
     if (s.home_capture_pending) {
-        // STAND-IN until the physics world lands: no floor is placed; the home is the
-        // same unprojection of the start pixel.
+        if (s.ragdoll) s.ragdoll->PlaceFloor();
         s.home_position = unproject_to_plane(s, 0.9f * s.screen_width, 0.8f * s.screen_height, s.character_position.z);
         s.home_capture_pending = 0;
     }
 
-    // STAND-IN until the ragdoll lands: its physics weight is 0, the animated case.
-    const float physics_weight = 0.0f;
+    const float physics_weight = s.ragdoll ? s.ragdoll->physics_weight : 0.0f;
     if (physics_weight < kDriftWeightLimit) {
         const float k = std::exp(-2.0f * static_cast<float>(s.frame_time) / 10.0f);
         s.character_position = s.home_position + (s.character_position - s.home_position) * k;
@@ -220,26 +221,26 @@ void scene_step(App_State_Record& s) {
 }
 
 void render_character(App_State_Record& s, CharacterPresentation& p) {
-    // STAND-IN until the ragdoll lands: the render runs without it.
-    if (!s.device || !p.character_target) return;
+    if (!s.ragdoll || !s.device || !p.character_target) return;
     if (FAILED(s.device->BeginScene(p.character_target.get()))) return;
     s.device->Clear(kColourKey, 1.0f);
+    // The ragdoll's update: contacts and sounds, mouse control, blending and bone output,
+    // which also moves the character (by root motion while the animation leads).
+    static const mouse_data no_mouse;
+    const mouse_data& mouse = s.behavior ? s.behavior->mouse : no_mouse;
     if (model_loaded(s)) {
         CCharacterMesh& mesh = *s.mesh;
         mesh.ComposeAnimated(mesh.root, &s.world_matrix);
-        // STAND-IN until the ragdoll lands: its bone output with physics weight 0. Root
-        // motion carries the character and the pose follows the animated chain.
-        s.character_position += mesh.root_motion;
-        mesh.CopyAnimatedToPose(mesh.root);
-        mesh.root->pose_local._41 = s.character_position.x;
-        mesh.root->pose_local._42 = s.character_position.y;
-        mesh.root->pose_local._43 = s.character_position.z;
+        s.ragdoll->Update(&mesh, mouse);
         mesh.ComposePose(mesh.root, &s.world_matrix);
         if (s.effect) set_effect_parameters(s);
         mesh.Draw(s.device);
-    } else if (s.effect) {
-        set_effect_parameters(s);
-        draw_stand_in_shape(s, p);
+    } else {
+        s.ragdoll->Update(nullptr, mouse);
+        if (s.effect) {
+            set_effect_parameters(s);
+            draw_stand_in_shape(s, p);
+        }
     }
     s.device->EndScene();
     s.device->GetRenderTargetData(p.character_target.get(), p.character_copy_surface.data(), p.width);

@@ -15,6 +15,7 @@
 #include "app/scene.h"
 #include "framework/device_framework.h"
 #include "model/character_mesh.h"
+#include "physics/wobbleto_ragdoll.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ protected:
     }
     void TearDown() override {
         App_State_Record& s = App_State;
+        delete s.ragdoll;
+        s.ragdoll = nullptr;
         if (s.mesh) {
             s.mesh->Release();
             delete s.mesh;
@@ -99,16 +102,21 @@ protected:
         ASSERT_EQ(chdir(start_dir.c_str()), 0);
     }
 
-    // Loads the character, stands it at home in its bind pose and renders one frame.
+    // Loads the character, stands it at home in its bind pose and renders it. The
+    // ragdoll's bone output poses a frame against its parent's pose of the frame before,
+    // so the pose settles within a few frames, as it does while the character fades in.
     std::vector<std::uint32_t> render() {
         App_State_Record& s = App_State;
         s.mesh = new CCharacterMesh;
         EXPECT_EQ(s.mesh->Load(s.device, "Wob_Idles.X"), S_OK);
+        s.ragdoll = new Wobbleto_Ragdoll(s.device, s.mesh);
         scene_step(s);  // captures the home position
         s.character_position = s.home_position;
         scene_step(s);
-        render_character(s, *s.presentation);  // composes the bind pose
-        s.mesh->SkinCharacter();
+        for (int frame = 0; frame < 10; ++frame) {
+            render_character(s, *s.presentation);
+            s.mesh->SkinCharacter();
+        }
         render_character(s, *s.presentation);
         return s.presentation->character_copy_surface;
     }

@@ -20,6 +20,7 @@
 #include "app/scene.h"
 #include "app/x11_character_windows.h"
 #include "framework/device_framework.h"
+#include "physics/wobbleto_ragdoll.h"
 #include "tests/support/xvfb_session.h"
 
 namespace {
@@ -111,6 +112,8 @@ protected:
         ASSERT_EQ(framework_.CreateDevice(true, 200, 200, IsDeviceAcceptable, ModifyDeviceSettings, &s_), S_OK);
         s_.device = framework_.GetDevice();
         ASSERT_EQ(s_.screen_width, 1280);  // read from the display
+        ragdoll_ = std::make_unique<Wobbleto_Ragdoll>(s_.device, s_.mesh);  // the render runs only with it
+        s_.ragdoll = ragdoll_.get();
         D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
         D3DXMatrixLookAtLH(&s_.view_matrix, &s_.eye_position, &at, &up);
 
@@ -128,6 +131,8 @@ protected:
     void TearDown() override {
         if (windows_) windows_->destroy(s_);
         windows_.reset();
+        s_.ragdoll = nullptr;
+        ragdoll_.reset();
         framework_.Shutdown(0);
         if (!old_dir_.empty()) {
             (void)chdir(old_dir_.c_str());
@@ -182,6 +187,7 @@ protected:
     App_State_Record s_;
     DeviceFramework framework_;
     std::unique_ptr<CharacterWindows> windows_;
+    std::unique_ptr<Wobbleto_Ragdoll> ragdoll_;
     std::string old_dir_;
 };
 
