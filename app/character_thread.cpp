@@ -24,6 +24,14 @@ void update_view_position(App_State_Record& s) {
     s.character_view_position = D3DXVECTOR3(p.x, p.y, 0.0f);
 }
 
+// STAND-IN until the overlay controls exist: the bodies of their obstacles and panel
+// wait out of the way, where the overlay puts them while it is hidden.
+void park_overlay_bodies(App_State_Record& s) {
+    if (!s.ragdoll || s.ui_components) return;
+    for (int body = 0; body < kObstacleBodyCount; ++body)
+        s.ragdoll->MoveObstacle(body, D3DXVECTOR3(-10000, 0, 0), false);
+}
+
 bool set_up(App_State_Record& s, CharacterWindows& windows) {
     s.fade_in = 1;
     s.fade_level = 0.0f;
@@ -35,6 +43,7 @@ bool set_up(App_State_Record& s, CharacterWindows& windows) {
     update_view_position(s);
     s.character_running = 1;
     scene_step(s);
+    park_overlay_bodies(s);
     return true;
 }
 
