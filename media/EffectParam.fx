@@ -23,16 +23,34 @@ parameter float g_fRim = 0.45
 parameter float g_fWrap = 0.45                          // how far light wraps round the terminator
 parameter float4 g_vSubsurface = 0.95 0.35 0.25 1       // the warm tint where light wraps
 
+// Gamma 2 instead of 2.2: close enough for a toy, and much cheaper on a software
+// rasteriser than pow().
+glsl colour_space
+vec3 to_linear(vec3 c) { return c * c; }
+vec3 to_display(vec3 c) { return sqrt(c); }
+endglsl
+
+// The studio is looked up per vertex: its light changes slowly over the surface, the glossy
+// reflection is blurred, and the mesh is dense; a software rasteriser pays dearly for cube
+// lookups per pixel.
 glsl skin_vertex
 out vec3 v_view_position;
 out vec3 v_view_normal;
 out vec2 v_texcoord;
+out vec3 v_ambient;
+out vec3 v_rim_light;
+out vec3 v_reflection;
 void main() {
     vec4 p = vec4(in_position, 1.0);
     gl_Position = g_mWorldViewProjection * p;
     v_view_position = (g_mWorldView * p).xyz;
     v_view_normal = mat3(g_mWorldView) * in_normal;
     v_texcoord = in_texcoord;
+    vec3 world_normal = normalize(mat3(g_mViewInv) * v_view_normal);
+    v_ambient = to_linear(textureLod(g_txEnvMap, world_normal, 5.0).rgb);
+    v_rim_light = to_linear(textureLod(g_txEnvMap, world_normal, 3.0).rgb);
+    vec3 view_reflection = reflect(normalize(v_view_position), normalize(v_view_normal));
+    v_reflection = to_linear(textureLod(g_txEnvMap, mat3(g_mViewInv) * view_reflection, 1.5).rgb);
 }
 endglsl
 
@@ -40,15 +58,10 @@ glsl skin_fragment
 in vec3 v_view_position;
 in vec3 v_view_normal;
 in vec2 v_texcoord;
+in vec3 v_ambient;
+in vec3 v_rim_light;
+in vec3 v_reflection;
 out vec4 frag_color;
-
-vec3 to_linear(vec3 c) { return pow(c, vec3(2.2)); }
-vec3 to_display(vec3 c) { return pow(c, vec3(1.0 / 2.2)); }
-
-// The studio seen along a world direction; lod blurs it (0 sharp .. 6 one colour).
-vec3 studio(vec3 world_direction, float lod) {
-    return to_linear(textureLod(g_txEnvMap, world_direction, lod).rgb);
-}
 
 void main() {
     vec3 n = normalize(v_view_normal);
@@ -57,9 +70,6 @@ void main() {
     if (dot(n, v) < 0.0) n = -n;
     vec3 l = g_vLight.w > 0.5 ? normalize(g_vLight.xyz - v_view_position) : normalize(-g_vLight.xyz);
     vec3 h = normalize(l + v);
-    mat3 to_world = mat3(g_mViewInv);
-    vec3 world_normal = normalize(to_world * n);
-    vec3 world_reflection = normalize(to_world * reflect(-v, n));
 
     vec4 texel = texture(g_txScene, v_texcoord);
     vec3 albedo = to_linear(texel.rgb * g_vMaterialColor.rgb);
@@ -69,16 +79,15 @@ void main() {
     float wrapped = max((ndl + g_fWrap) / (1.0 + g_fWrap), 0.0);
     float band = clamp(wrapped - max(ndl, 0.0), 0.0, 1.0);
     vec3 light = g_vLightColor.rgb * 0.55;
-    vec3 diffuse = albedo * light * wrapped + albedo * to_linear(g_vSubsurface.rgb) * light * band * 0.5;
+    vec3 diffuse = albedo * light * (wrapped + to_linear(g_vSubsurface.rgb) * band * 0.5);
+    vec3 ambient = albedo * v_ambient * 0.85;
 
-    // Ambient from the studio: the blurred environment around the normal.
-    vec3 ambient = albedo * studio(world_normal, 5.0) * 0.85;
-
-    float ndv = max(dot(n, v), 0.0);
-    float fresnel = g_fReflectivity + (1.0 - g_fReflectivity) * pow(1.0 - ndv, 5.0) * 0.6;
-    vec3 reflection = studio(world_reflection, 1.5) * fresnel;
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    float edge2 = edge * edge;
+    float fresnel = g_fReflectivity + (1.0 - g_fReflectivity) * edge2 * edge2 * edge * 0.6;
+    vec3 reflection = v_reflection * fresnel;
     vec3 specular = light * g_fSpecular * pow(max(dot(n, h), 0.0), g_fSpecularPower);
-    vec3 rim = studio(world_normal, 3.0) * g_fRim * pow(1.0 - ndv, 3.0);
+    vec3 rim = v_rim_light * g_fRim * edge2 * edge;
 
     vec3 color = mix(diffuse + ambient, reflection, fresnel * 0.5) + specular + rim;
     // Tone map: bright light rolls off instead of clipping to the colour key.
@@ -89,8 +98,8 @@ endglsl
 
 technique Skin
     pass Lit
-        vertex skin_vertex
-        fragment skin_fragment
+        vertex colour_space skin_vertex
+        fragment colour_space skin_fragment
         cull ccw
         depth on
         blend off

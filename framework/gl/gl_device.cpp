@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/device_framework.h"
@@ -230,6 +231,10 @@ T* as(BaseTexture* t) {
 }  // namespace
 
 std::unique_ptr<RenderDevice> create_platform_render_device(std::string* error) {
+    // Mesa's software rasteriser: a 222 x 222 target is too small for its worker threads to
+    // pay for their hand-offs (measured: less time and processor in the drawing thread
+    // alone). A user's own setting stands; GPU drivers ignore it.
+    setenv("LP_NUM_THREADS", "0", 0);
     auto device = std::make_unique<GlDevice>();
     std::string why;
     if (!device->init(&why)) {

@@ -59,6 +59,8 @@ void wait_for_x11_events(X11Display& x, double timeout_seconds) {
 
 void flush_x11(X11Display& x) { XFlush(x.display); }
 
+void sync_x11(X11Display& x) { XSync(x.display, False); }
+
 void grab_x11_pointer(X11Display& x, unsigned long window) {
     XGrabPointer(x.display, window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                  GrabModeAsync, None, None, CurrentTime);

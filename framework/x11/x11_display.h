@@ -29,6 +29,8 @@ bool next_x11_event(X11Display& display, WindowEvent* event);
 // Sends what is buffered, then sleeps until an event arrives or the timeout passes.
 void wait_for_x11_events(X11Display& display, double timeout_seconds);
 void flush_x11(X11Display& display);
+// Sends what is buffered and waits until the server has done it.
+void sync_x11(X11Display& display);
 
 // All pointer events go to the window while a button is held over it.
 void grab_x11_pointer(X11Display& display, unsigned long window);
