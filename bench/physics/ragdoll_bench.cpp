@@ -60,6 +60,40 @@ void BM_AdvanceWhileTumbling(benchmark::State& state) {
 }
 BENCHMARK(BM_AdvanceWhileTumbling)->Unit(benchmark::kMicrosecond);
 
+// The advance while the animation leads (weight 0): the bodies are pinned to the
+// walking skeleton every frame and fall for one frame in between. This is the cost
+// of every frame while the character walks.
+void BM_AdvancePinnedToTheAnimation(benchmark::State& state) {
+    NullRenderDevice device;
+    CCharacterMesh mesh;
+    if (FAILED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X"))) {
+        state.SkipWithError("Wob_Idles.X not found: build the media target first");
+        return;
+    }
+    auto r = falling_ragdoll(&mesh);
+    r->physics_weight = 0.0f;
+    App_State.character_position = D3DXVECTOR3(30, -12, -30);
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    mesh.PlayClip(0, 0.0, 0.0, 1, nullptr);
+    mouse_data m;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mesh.Update(kFrame);
+        mesh.root_motion = D3DXVECTOR3(0, 0, 0);  // walking on the spot, clear of walls and floor
+        mesh.root->TransformationMatrix._41 = App_State.character_position.x;
+        mesh.root->TransformationMatrix._42 = App_State.character_position.y;
+        mesh.root->TransformationMatrix._43 = App_State.character_position.z;
+        mesh.ComposeAnimated(mesh.root, &world);
+        r->Update(&mesh, m);
+        mesh.ComposePose(mesh.root, &world);
+        state.ResumeTiming();
+        r->Advance(kFrame, 10);
+    }
+    state.SetLabel("0.016 s in 10 substeps, bodies pinned to the walking skeleton");
+}
+BENCHMARK(BM_AdvancePinnedToTheAnimation)->Unit(benchmark::kMicrosecond);
+
 // The per-frame update while a body is held and dragged (the busiest path), with
 // the generated character's skeleton to pose.
 void BM_PerFrameUpdateWhileDragging(benchmark::State& state) {
