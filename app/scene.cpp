@@ -214,9 +214,12 @@ void scene_step(App_State_Record& s) {
     }
 
     const float physics_weight = s.ragdoll ? s.ragdoll->physics_weight : 0.0f;
+    // Height and depth glide back home; the sideways position is left to the walk, or a
+    // pull home would hold every walk within a few body lengths and no walk would leave the screen.
     if (physics_weight < kDriftWeightLimit) {
         const float k = std::exp(-2.0f * static_cast<float>(s.frame_time) / 10.0f);
-        s.character_position = s.home_position + (s.character_position - s.home_position) * k;
+        s.character_position.y = s.home_position.y + (s.character_position.y - s.home_position.y) * k;
+        s.character_position.z = s.home_position.z + (s.character_position.z - s.home_position.z) * k;
     }
 }
 

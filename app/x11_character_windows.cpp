@@ -78,6 +78,7 @@ public:
     }
 
     void present(App_State_Record& s) override {
+        apply_held_releases(s);
         update_character_alpha(s);
         if (!character_ || !s.presentation) return;
         character_->set_alpha(static_cast<std::uint8_t>(static_cast<int>(s.character_alpha) & 0xFF));
@@ -113,15 +114,15 @@ private:
         if (!down && e.kind != WindowEventKind::button_release) return;
         switch (e.button) {
         case 1:
-            s.left_button_down = down;
+            set_button(s.left_button_down, 0, down);
             if (down) focus_x11_window(*display_, character_->id(), false);
             grab(down);
             break;
         case 2:
-            s.middle_button_down = down;
+            set_button(s.middle_button_down, 1, down);
             break;
         case 3:
-            s.right_button_down = down;
+            set_button(s.right_button_down, 2, down);
             grab(down);
             break;
         case 4:
@@ -130,6 +131,28 @@ private:
             break;
         default:
             break;
+        }
+    }
+
+    // A click whose press and release arrive between two frames would never be seen by the
+    // frame's button tracking: the release then waits until one frame has seen the press.
+    void set_button(int& field, int index, bool down) {
+        if (down) {
+            field = 1;
+            press_unseen_[index] = true;
+            release_held_[index] = false;
+        } else if (press_unseen_[index]) {
+            release_held_[index] = true;
+        } else {
+            field = 0;
+        }
+    }
+
+    void apply_held_releases(App_State_Record& s) {
+        int* fields[3] = {&s.left_button_down, &s.middle_button_down, &s.right_button_down};
+        for (int i = 0; i < 3; ++i) {
+            if (release_held_[i]) *fields[i] = 0;
+            release_held_[i] = press_unseen_[i] = false;
         }
     }
 
@@ -143,6 +166,8 @@ private:
     std::unique_ptr<LayeredWindow> ui_, character_;
     bool device_held_ = false;
     bool grabbed_ = false;
+    bool press_unseen_[3] = {false, false, false};
+    bool release_held_[3] = {false, false, false};
 };
 
 }  // namespace

@@ -168,12 +168,13 @@ TEST(Scene, DriftHomeHasATimeConstantOfFiveSeconds) {
     desktop(s, 1024, 768);
     s.home_capture_pending = 0;
     s.home_position = D3DXVECTOR3(100, -50, 0);
-    s.character_position = D3DXVECTOR3(-100, 50, 0);
+    s.character_position = D3DXVECTOR3(-100, 50, 20);
     s.frame_time = 0.1;
     for (int i = 0; i < 50; ++i) scene_step(s);  // 5 s
     const D3DXVECTOR3 left = s.character_position - s.home_position;
-    EXPECT_NEAR(left.x, -200 * std::exp(-1.0f), 0.05);
+    EXPECT_FLOAT_EQ(left.x, -200);  // sideways the walk leads, so a walk can leave the screen
     EXPECT_NEAR(left.y, 100 * std::exp(-1.0f), 0.05);
+    EXPECT_NEAR(left.z, 20 * std::exp(-1.0f), 0.05);
     s.frame_time = 0;
     const D3DXVECTOR3 before = s.character_position;
     scene_step(s);

@@ -113,7 +113,7 @@ TEST(RootMotion, LeapRisesFarEnoughToEndAWalkOff) {
 // Plays a playlist as the behaviour runtime does (each segment for its play length,
 // cross-faded over the outgoing segment's transition time, root motion of the two
 // tracks mixed by the elapsed fade) until the character's pixel leaves the desktop.
-double seconds_to_leave(const std::vector<int>& playlist, const Desktop& desk, bool drift_home = false) {
+double seconds_to_leave(const std::vector<int>& playlist, const Desktop& desk) {
     struct Track {
         bool on = false;
         double position = 0, off_at = 0;
@@ -151,14 +151,13 @@ double seconds_to_leave(const std::vector<int>& playlist, const Desktop& desk, b
         float f = static_cast<float>(switch_time / transition);
         D3DXVECTOR3 motion = switch_time < transition ? d[current] * f + d[1 - current] * (1 - f) : d[current];
         x += motion.x;
-        if (drift_home) x = desk.start_x() + (x - desk.start_x()) * std::exp(-kFrame / 5);
         if (desk.pixel_x(x) < 0) return now;
     }
     return INFINITY;
 }
 
 // Every playlist walks the character off the desktop's left edge within two minutes on
-// common desktop sizes (root motion alone, without the scene's drift home).
+// common desktop sizes (the drift home leaves the sideways position to the walk).
 TEST(RootMotion, EveryPlaylistLeavesTheDesktopWithinTwoMinutes) {
     for (const Desktop& desk : {Desktop{1024, 768}, Desktop{1280, 800}, Desktop{1920, 1080}}) {
         std::string times;
@@ -170,13 +169,6 @@ TEST(RootMotion, EveryPlaylistLeavesTheDesktopWithinTwoMinutes) {
             times += buf;
         }
         std::printf("seconds to leave a %d wide desktop, playlists 0..7:%s\n", desk.width, times.c_str());
-        times.clear();
-        for (const auto& playlist : kPlaylists) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, " %.0f", seconds_to_leave(playlist, desk, true));
-            times += buf;
-        }
-        std::printf("  with the scene's drift home (time constant 5 s):%s\n", times.c_str());
     }
 }
 

@@ -156,11 +156,14 @@ protected:
         windows_->dispatch_pending(s_);
     }
 
-    // Dispatches events until the condition holds or a second passes.
+    // Dispatches events, a frame's presentation after each batch, until the condition holds
+    // or a second passes.
     bool wait_until(const std::function<bool()>& condition) {
         for (int i = 0; i < 100 && !condition(); ++i) {
             windows_->wait_for_events(0.01);
             windows_->dispatch_pending(s_);
+            if (condition()) break;
+            windows_->present(s_);
         }
         return condition();
     }
@@ -252,6 +255,17 @@ TEST_F(CharacterWindowsTest, ClicksPassThroughCutOutPixelsAndTheShapeTakesThem) 
     EXPECT_TRUE(wait_until([&] { return s_.middle_button_down == 1; }));
     ASSERT_EQ(XvfbSession::run("xdotool mouseup 2"), 0);
     EXPECT_TRUE(wait_until([&] { return s_.middle_button_down == 0; }));
+}
+
+TEST_F(CharacterWindowsTest, AQuickClickLastsOneFrame) {
+    start(true);
+    // Press and release arrive before the next frame: the frame still sees the press.
+    ASSERT_EQ(XvfbSession::run("xdotool mousemove 640 560 click 1"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    windows_->dispatch_pending(s_);
+    EXPECT_EQ(s_.left_button_down, 1);
+    windows_->present(s_);
+    EXPECT_EQ(s_.left_button_down, 0);
 }
 
 TEST_F(CharacterWindowsTest, HalfAlphaBlendsTheCharacterWithTheDesktop) {
