@@ -19,11 +19,6 @@ void request_stop(App_State_Record& s, int sleep_milliseconds) {
     }
 }
 
-void play_appearance_sound(App_State_Record& s) {
-    if (!s.sound) return;
-    // The sound player plays it once it exists.
-}
-
 void clear_current_segment(App_State_Record& s) {
     if (s.mesh) s.mesh->current_segment = nullptr;
 }
@@ -87,13 +82,11 @@ bool handle_command(App_State_Record& s, int command) {
                 s.character_mode = 6;
                 start_character_thread(s);
             } else {
-                play_appearance_sound(s);
                 s.fade_out = 1;
                 sleep_ms(40);
             }
             break;
         case kToggleUserInterface:
-            play_appearance_sound(s);
             if (!s.ui_hidden) {
                 s.fade_out = 1;
                 s.ui_hidden = 1;
