@@ -22,6 +22,8 @@ class Effect;
 class EffectPool;
 class CubeTexture;
 class CharacterPresentation;
+class CommandQueue;
+class AboutBox;
 
 // An X11 window id (0 = none); other platforms keep their handle in the same word.
 using WindowHandle = unsigned long;
@@ -32,7 +34,9 @@ struct App_State_Record {
     CSystemTray* tray = nullptr;
     std::time_t start_time = 0;
     int about_open = 0;
+    AboutBox* about_box = nullptr;  // the main thread's, while a box was opened
     std::thread character_thread;
+    CommandQueue* command_queue = nullptr;  // the main thread's; other threads post to it
 
     // Character lifecycle (the Relaxed words cross threads)
     Relaxed<int> stop_character{0};

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/character_windows.h"
+#include "app/commands.h"
 #include "app/frame_timing.h"
 #include "app/scene.h"
 #include "behaviour/mix_control_sequencer.h"
@@ -42,6 +43,7 @@ bool set_up(App_State_Record& s, CharacterWindows& windows) {
     if (!windows.create(s)) return false;
     update_view_position(s);
     s.character_running = 1;
+    wake_main_thread(s);
     scene_step(s);
     park_overlay_bodies(s);
     return true;
@@ -67,6 +69,7 @@ void tear_down(App_State_Record& s, CharacterWindows& windows) {
     s.stop_character = 0;
     windows.destroy(s);
     s.character_running = 0;
+    wake_main_thread(s);
 }
 
 }  // namespace

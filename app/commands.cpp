@@ -3,9 +3,12 @@
 #include <chrono>
 #include <thread>
 
+#include "app/about_box.h"
 #include "app/app_state.h"
+#include "app/command_queue.h"
 #include "app/character_thread.h"
 #include "app/shutdown.h"
+#include "app/system_tray.h"
 #include "model/character_mesh.h"
 
 namespace {
@@ -35,6 +38,10 @@ void walk_off_run(App_State_Record& s, int sleep_milliseconds, int mode) {
 }
 }  // namespace
 
+void wake_main_thread(App_State_Record& s) {
+    if (s.command_queue) s.command_queue->post(kNoOperation);
+}
+
 bool character_is_live(const App_State_Record& s) {
     return s.character_thread.joinable() && s.character_loop_active && !s.stop_character;
 }
@@ -57,7 +64,7 @@ void stop_and_join_character_thread(App_State_Record& s) {
 bool handle_command(App_State_Record& s, int command) {
     switch (command) {
         case kAnimateTrayIcon:
-            // The tray icon animates once the tray exists.
+            if (s.tray && s.tray->LoadAnimationIcons(130, 133)) s.tray->StartIconAnimation(50, 2);
             break;
         case kStartCharacter:
         case kStartCharacterAtStartup:
@@ -97,7 +104,7 @@ bool handle_command(App_State_Record& s, int command) {
             }
             break;
         case kAbout:
-            // The About box comes with the tray.
+            show_about_box(s);
             break;
         case kExit:
             shutdown_program(s);

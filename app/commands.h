@@ -20,6 +20,9 @@ struct App_State_Record;
 // Runs one command on the main thread. Returns false once the program should end (Exit).
 bool handle_command(App_State_Record& s, int command);
 
+// Lets the main thread look at the state record again (the tray menu's ticks follow it).
+void wake_main_thread(App_State_Record& s);
+
 // True while a character thread runs its loop and has not been asked to stop.
 bool character_is_live(const App_State_Record& s);
 

@@ -2,16 +2,20 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <thread>
 
+#include "app/about_box.h"
 #include "app/app_state.h"
 #include "app/command_queue.h"
 #include "app/commands.h"
 #include "app/scene.h"
+#include "app/tray_window.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "model/character_mesh.h"
@@ -19,6 +23,7 @@
 #include "framework/autostart.h"
 #include "framework/install_dir.h"
 #include "framework/instance_lock.h"
+#include "framework/gtk/main_loop.h"
 
 namespace {
 
@@ -69,6 +74,24 @@ void create_long_lived_objects(App_State_Record& s, DeviceFramework& framework) 
     if (s.device) s.device->ReleaseCurrent();
 }
 
+// Absolute, because StatusNotifierItem hosts read the icons from there themselves.
+std::string installation_icon_folder() {
+    char cwd[4096];
+    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/icons";
+}
+
+// Commands run on the main thread in the order they were posted; Exit ends the loop.
+void run_waiting_commands(App_State_Record& s, CommandQueue& queue) {
+    queue.acknowledge_wake();
+    while (std::optional<int> command = queue.try_take()) {
+        if (!handle_command(s, *command)) {
+            main_loop_quit();
+            return;
+        }
+    }
+    if (s.tray) s.tray->RefreshMenu();
+}
+
 }  // namespace
 
 int run_wobbleto() {
@@ -88,9 +111,18 @@ int run_wobbleto() {
     register_autostart(executable_path());
 
     static CommandQueue queue;  // outlives the signal thread
+    s.command_queue = &queue;
     forward_exit_signals(queue, exit_signals);
+    // GTK's X error handlers go in here; a handler of the program's own is installed after.
+    if (!main_loop_open_display() && !display_name().empty())
+        std::fprintf(stderr, "Wobbleto: cannot open the display %s for the tray icon\n", display_name().c_str());
+    TrayWindow tray_window;
+    if (main_loop_has_display()) tray_window.Create(s, queue, installation_icon_folder());
     queue.post(kStartCharacterAtStartup);
-    while (handle_command(s, queue.wait_and_take())) {
-    }
+    main_loop_watch_readable(queue.wake_fd(), [&s] { run_waiting_commands(s, queue); });
+    main_loop_run();
+    close_about_box(s);
+    s.tray = nullptr;
+    s.command_queue = nullptr;
     return 0;
 }

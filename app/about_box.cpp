@@ -1,0 +1,45 @@
+#include "app/about_box.h"
+
+#include <cstdio>
+
+#include "app/app_state.h"
+#include "framework/gtk/about_dialog.h"
+#include "framework/gtk/detached_process.h"
+
+namespace {
+
+void open_web_site(const char* address) {
+    // A site that cannot be opened is ignored, but the user learns why nothing happened.
+    if (!start_detached_process({kWebOpener, address}))
+        std::fprintf(stderr, "Wobbleto: cannot start %s to open %s\n", kWebOpener, address);
+}
+
+}  // namespace
+
+AboutBox::~AboutBox() = default;
+
+void show_about_box(App_State_Record& s) {
+    if (s.about_open) return;
+    if (!s.about_box) s.about_box = new AboutBox;
+    // The previous box (hidden after it closed) goes before the new one comes.
+    s.about_box->dialog.reset();
+    AboutDialogContent content;
+    content.title = kAboutTitle;
+    content.picture_path = kAboutPicture;
+    content.icon_folder = "icons";
+    content.icon_id = 107;
+    content.text = kAboutText;
+    content.picture_tip = kMakerSiteAddress;
+    content.icon_tip = kSecondSiteAddress;
+    content.picture_clicked = [] { open_web_site(kMakerSiteAddress); };
+    content.icon_clicked = [] { open_web_site(kSecondSiteAddress); };
+    content.closed = [&s] { s.about_open = 0; };
+    s.about_box->dialog = AboutDialog::open(std::move(content));
+    if (s.about_box->dialog) s.about_open = 1;
+}
+
+void close_about_box(App_State_Record& s) {
+    delete s.about_box;
+    s.about_box = nullptr;
+    s.about_open = 0;
+}

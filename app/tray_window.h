@@ -1,0 +1,42 @@
+// The main thread's tray: the icon with menu 130, the balloon 25 minutes after start-up and
+// a notice on stderr when no notification area hosts the icon.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/balloon_schedule.h"
+#include "app/system_tray.h"
+
+struct App_State_Record;
+class CommandQueue;
+
+constexpr const char* kTrayTip = "WOBBLETO!";
+constexpr const char* kBalloonTitle = "Vonzi-Works Character Factory";
+constexpr const char* kBalloonText =
+    "Built in zero gravity at the orbiting VonziWorks space \n"
+    "factory, Vonzi Rovazar Toys are the creation of the \n"
+    "mysterious Professor Q. VonziWorks robots are hard at work building the greatest 3D interactive characters, "
+    "creatures, \n"
+    "vehicles.";
+constexpr int kBalloonTimeoutSeconds = 2;
+// How long a host may take to dock the icon before the user hears that there is none.
+constexpr unsigned kDockGraceSeconds = 3;
+
+class TrayWindow {
+public:
+    TrayWindow();
+    virtual ~TrayWindow();
+    TrayWindow(const TrayWindow&) = delete;
+    TrayWindow& operator=(const TrayWindow&) = delete;
+
+    // Installs the icon (menu commands and clicks go into the queue) and starts the balloon
+    // timer; false without a display.
+    bool Create(App_State_Record& s, CommandQueue& queue, const std::string& icon_folder);
+    CSystemTray& tray() { return tray_; }
+
+private:
+    CSystemTray tray_;
+    std::unique_ptr<BalloonTimer> balloon_;
+    LoopSourceId dock_check_ = 0;
+};

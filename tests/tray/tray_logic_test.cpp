@@ -1,0 +1,142 @@
+// The tray's decisions without a display: menu 130's ticks and grey states, the balloon's
+// one timer against a fake clock, and commands from other threads waking the main loop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/balloon_schedule.h"
+#include "app/command_queue.h"
+#include "app/commands.h"
+#include "app/tray_menu.h"
+#include "framework/gtk/main_loop.h"
+
+namespace {
+
+TEST(TrayMenu, TicksAndGreyFollowTheCharacter) {
+    struct Case {
+        int running, ui_hidden, slow_mode;
+        bool on_ticked, ui_ticked, ui_enabled;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, false, false},  // off: no tick, interface greyed
+        {0, 1, 0, false, false, false},
+        {1, 0, 0, true, true, true},     // on: both ticked
+        {1, 1, 0, true, false, true},    // interface hidden: no tick, still choosable
+        {1, 0, 1, true, true, false},    // slow mode: the interface is gone for good
+    };
+    for (const Case& c : cases) {
+        App_State_Record s;
+        s.character_running = c.running;
+        s.ui_hidden = c.ui_hidden;
+        s.slow_mode = c.slow_mode;
+        const std::vector<TrayMenuEntry> e = tray_menu_entries(s);
+        ASSERT_EQ(e.size(), 4u);
+        SCOPED_TRACE(testing::Message() << c.running << c.ui_hidden << c.slow_mode);
+        EXPECT_EQ(e[0].checked, c.on_ticked);
+        EXPECT_EQ(e[1].checked, c.ui_ticked);
+        EXPECT_EQ(e[1].enabled, c.ui_enabled);
+        EXPECT_TRUE(e[0].enabled && e[2].enabled && e[3].enabled);
+        EXPECT_FALSE(e[2].checkable || e[3].checkable || e[2].checked || e[3].checked);
+    }
+}
+
+TEST(TrayMenu, OrderCommandsAndDefault) {
+    const std::vector<TrayMenuEntry> e = tray_menu_entries(App_State_Record{});
+    const int commands[] = {kToggleCharacter, kToggleUserInterface, kAbout, kExit};
+    const char* labels[] = {"Wobbleto ON", "User Interface", "About VonziWorks", "Exit"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(e[i].command, commands[i]);
+        EXPECT_STREQ(e[i].label, labels[i]);
+        EXPECT_EQ(e[i].is_default, i == 0);
+    }
+}
+
+struct FakeClock {
+    double now = 100.0;
+};
+
+TEST(Balloon, OnceAtOrAfterTheDelayEvenWhenTheTimerIsLate) {
+    struct Case {
+        std::vector<double> check_times;  // seconds after start at which the timer fires
+        int shown_at_check;               // index of the check that shows it, -1 for none
+    };
+    const Case cases[] = {
+        {{1499.0, 1499.9}, -1},            // early wake-ups never show it
+        {{1500.0, 1500.0, 1600.0}, 0},     // exactly on time, once
+        {{1499.2, 1500.3, 1501.0}, 1},     // a second look after an early wake-up
+        {{1537.0, 1538.0, 9000.0}, 0},     // late (a suspended machine): still once
+    };
+    for (const Case& c : cases) {
+        FakeClock clock;
+        const double start = clock.now;
+        int pops = 0, shown_at = -1;
+        BalloonTimer timer([&clock] { return clock.now; }, [&pops] { ++pops; });
+        timer.Start();
+        // One timeout for the whole delay, not a tick a second.
+        EXPECT_EQ(timer.PendingWait(), 1500u);
+        for (size_t i = 0; i < c.check_times.size(); ++i) {
+            clock.now = start + c.check_times[i];
+            const int before = pops;
+            timer.Check();
+            if (pops != before && shown_at < 0) shown_at = static_cast<int>(i);
+            if (pops == 0) {
+                // Early: it waits again for the rest of the delay, at least one second.
+                EXPECT_GE(timer.PendingWait(), 1u);
+                EXPECT_LE(timer.PendingWait(), 2u);
+            } else {
+                EXPECT_EQ(timer.PendingWait(), 0u);
+            }
+        }
+        EXPECT_EQ(shown_at, c.shown_at_check);
+        EXPECT_EQ(pops, c.shown_at_check >= 0 ? 1 : 0);
+    }
+}
+
+TEST(Balloon, WaitsForTheRestOfTheDelay) {
+    BalloonSchedule b;
+    b.start = 10;
+    EXPECT_EQ(balloon_seconds_to_wait(b, 10), 1500u);
+    EXPECT_EQ(balloon_seconds_to_wait(b, 1010.5), 500u);
+    EXPECT_EQ(balloon_seconds_to_wait(b, 1509.5), 1u);
+    EXPECT_EQ(balloon_seconds_to_wait(b, 4000), 1u);
+    EXPECT_TRUE(balloon_take_due(b, 4000));
+    EXPECT_EQ(balloon_seconds_to_wait(b, 4000), 0u);
+}
+
+// The main loop sleeps until a command arrives from another thread, runs them in order,
+// and ends at the one that says so.
+TEST(MainLoop, CommandsFromOtherThreadsWakeItInOrder) {
+    CommandQueue queue;
+    ASSERT_GE(queue.wake_fd(), 0);
+    std::vector<int> seen;
+    main_loop_watch_readable(queue.wake_fd(), [&] {
+        queue.acknowledge_wake();
+        while (auto c = queue.try_take()) {
+            seen.push_back(*c);
+            if (*c == kExit) main_loop_quit();
+        }
+    });
+    std::thread poster([&queue] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int c : {kNoOperation, kAnimateTrayIcon, kStopCharacter}) queue.post(c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        queue.post(kExit);
+    });
+    // A watchdog so a loop that never wakes fails instead of hanging the suite.
+    bool timed_out = false;
+    const LoopSourceId watchdog = main_loop_add_timeout_ms(5000, [&timed_out] {
+        timed_out = true;
+        main_loop_quit();
+        return false;
+    });
+    main_loop_run();
+    poster.join();
+    main_loop_remove(watchdog);
+    EXPECT_FALSE(timed_out);
+    EXPECT_EQ(seen, (std::vector<int>{kNoOperation, kAnimateTrayIcon, kStopCharacter, kExit}));
+}
+
+}  // namespace
