@@ -17,6 +17,7 @@ struct AboutDialog::Native {
     // A picture in an event box: clicking it runs the action; the pointer shows a hand.
     GtkWidget* clickable(GdkPixbuf* pixbuf, const std::string& tip, std::function<void()>* action) {
         GtkWidget* box = gtk_event_box_new();
+        gtk_widget_add_events(box, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
         GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
         g_object_unref(pixbuf);
         gtk_container_add(GTK_CONTAINER(box), image);
