@@ -51,6 +51,7 @@ struct App_State_Record {
     float fade_rate = 0.74f;
     Relaxed<int> ui_hidden{0};
     Relaxed<int> hold_opaque{0};
+    Relaxed<int> appearance_sound_request{0};  // set by the commands, played by the character thread
     Relaxed<int> slow_mode{0};
     int slow_frame_count = 0;
     int physics_enabled = 0;

@@ -11,6 +11,7 @@
 #include "model/character_mesh.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
+#include "sound/sound_effects.h"
 #include "framework/timer.h"
 
 namespace {
@@ -33,6 +34,25 @@ void park_overlay_bodies(App_State_Record& s) {
         s.ragdoll->MoveObstacle(body, D3DXVECTOR3(-10000, 0, 0), false);
 }
 
+// The player lives for one run of the thread; the ragdoll outlives it, so it lets go first.
+void create_sound(App_State_Record& s) {
+    // A request left from before this run was for a player that is gone.
+    s.appearance_sound_request = 0;
+    s.sound = SoundEffects::Create();
+    if (s.ragdoll) s.ragdoll->SetSounds(s.sound);
+}
+
+void delete_sound(App_State_Record& s) {
+    if (s.ragdoll) s.ragdoll->SetSounds(nullptr);
+    delete s.sound;
+    s.sound = nullptr;
+}
+
+// The main thread asks for the appearance sound through a word; only this thread plays.
+void play_requested_sound(App_State_Record& s) {
+    if (s.appearance_sound_request.exchange(0) && s.sound) s.sound->PlayAppearanceSound();
+}
+
 bool set_up(App_State_Record& s, CharacterWindows& windows) {
     s.fade_in = 1;
     s.fade_level = 0.0f;
@@ -42,10 +62,12 @@ bool set_up(App_State_Record& s, CharacterWindows& windows) {
     s.ui_window_y = 64;
     if (!windows.create(s)) return false;
     update_view_position(s);
+    create_sound(s);
     s.character_running = 1;
     wake_main_thread(s);
     scene_step(s);
     park_overlay_bodies(s);
+    if (s.sound) s.sound->PlayAppearanceSound();
     return true;
 }
 
@@ -56,6 +78,8 @@ void enter_slow_mode(App_State_Record& s) {
 }
 
 void update(App_State_Record& s, CharacterWindows& windows) {
+    if (s.sound) s.sound->RefreshVolumes();
+    play_requested_sound(s);
     // The sequencer may start the next playlist, whose first segment the behaviour then starts.
     if (s.mixer) s.mixer->update();
     if (s.behavior) s.behavior->update();
@@ -67,6 +91,7 @@ void update(App_State_Record& s, CharacterWindows& windows) {
 
 void tear_down(App_State_Record& s, CharacterWindows& windows) {
     s.stop_character = 0;
+    delete_sound(s);
     windows.destroy(s);
     s.character_running = 0;
     wake_main_thread(s);

@@ -22,6 +22,11 @@ void request_stop(App_State_Record& s, int sleep_milliseconds) {
     }
 }
 
+// The player belongs to the character thread, which may be deleting it: ask, do not play.
+void request_appearance_sound(App_State_Record& s) {
+    if (s.character_running) s.appearance_sound_request = 1;
+}
+
 void clear_current_segment(App_State_Record& s) {
     if (s.mesh) s.mesh->current_segment = nullptr;
 }
@@ -89,11 +94,13 @@ bool handle_command(App_State_Record& s, int command) {
                 s.character_mode = 6;
                 start_character_thread(s);
             } else {
+                request_appearance_sound(s);
                 s.fade_out = 1;
                 sleep_ms(40);
             }
             break;
         case kToggleUserInterface:
+            request_appearance_sound(s);
             if (!s.ui_hidden) {
                 s.fade_out = 1;
                 s.ui_hidden = 1;

@@ -1,4 +1,10 @@
-# Runs the character generator twice into fresh folders and compares what it wrote.
+# Runs a generator twice into fresh folders and compares what it wrote (FILES: names
+# relative to the folder, separated by commas; the character's files when not given).
+if(DEFINED FILES)
+  string(REPLACE "," ";" FILES "${FILES}")
+else()
+  set(FILES Wob_Idles.X walk_test.xml Wob_Skin.png)
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 foreach(run a b)
   execute_process(COMMAND ${GENERATOR} ${WORK_DIR}/${run} RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -6,7 +12,7 @@ foreach(run a b)
     message(FATAL_ERROR "generator run ${run} failed: ${rc}")
   endif()
 endforeach()
-foreach(name Wob_Idles.X walk_test.xml Wob_Skin.png)
+foreach(name ${FILES})
   file(SHA256 ${WORK_DIR}/a/${name} first)
   file(SHA256 ${WORK_DIR}/b/${name} second)
   if(NOT first STREQUAL second)

@@ -1,0 +1,75 @@
+// The player's life on the character thread, driven through the main thread's commands on
+// OpenAL Soft's null device with the generated effects. The tray commands only ask for the
+// appearance sound; spamming them while threads start and end must never touch a player
+// that is gone (run under the sanitizers too).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/commands.h"
+#include "framework/timer.h"
+#include "physics/wobbleto_ragdoll.h"
+#include "sound/sound_effects.h"
+
+namespace {
+
+bool wait_for(const std::function<bool()>& condition, double seconds = 5.0) {
+    double end = timer_absolute_time() + seconds;
+    while (timer_absolute_time() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+class SoundLifecycle : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(chdir(WOBBLETO_MEDIA_DIR), 0); }
+};
+
+TEST_F(SoundLifecycle, PlayerLivesForOneRunAndPlaysRequests) {
+    App_State_Record s;
+    handle_command(s, kStartCharacter);
+    ASSERT_TRUE(wait_for([&] { return s.character_running == 1; }));
+    // The player exists from before the running flag; its set-up loaded every slot.
+    SoundEffects* sound = s.sound;
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->SetUpResult(), S_OK);
+    // The request word is taken by the thread's next frame.
+    handle_command(s, kToggleUserInterface);
+    EXPECT_EQ(s.ui_hidden, 1);
+    EXPECT_TRUE(wait_for([&] { return s.appearance_sound_request == 0; }));
+    handle_command(s, kStopCharacter);
+    ASSERT_TRUE(wait_for([&] { return s.character_running == 0 && !s.character_loop_active; }));
+    EXPECT_EQ(s.sound, nullptr);
+    // With the character off the command changes flags only: no request waits for a later run.
+    handle_command(s, kToggleUserInterface);
+    EXPECT_EQ(s.appearance_sound_request, 0);
+    EXPECT_EQ(s.ui_hidden, 1);
+    EXPECT_FALSE(handle_command(s, kExit));
+}
+
+TEST_F(SoundLifecycle, OnOffSpam) {
+    App_State_Record s;
+    // The ragdoll outlives every run: each run hands it the player and takes it back.
+    s.ragdoll = new Wobbleto_Ragdoll(nullptr, nullptr);
+    for (int i = 0; i < 60; ++i) {
+        handle_command(s, kToggleCharacter);
+        handle_command(s, kToggleUserInterface);
+        if (i % 4 == 0) handle_command(s, kStartCharacter);
+        if (i % 7 == 0) handle_command(s, kStopCharacter);
+        if (i % 9 == 0) ASSERT_TRUE(wait_for([&] { return s.character_running == 1 || !s.character_loop_active; }));
+    }
+    handle_command(s, kStartCharacter);
+    ASSERT_TRUE(wait_for([&] { return s.character_running == 1; }));
+    EXPECT_NE(s.sound, nullptr);
+    ASSERT_FALSE(handle_command(s, kExit));
+    EXPECT_EQ(s.sound, nullptr);
+    EXPECT_EQ(s.ragdoll, nullptr);  // Exit deletes it after the thread has ended
+}
+
+}  // namespace
