@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/openal/openal_sound_device.h"
+#include "framework/sound_device.h"
 #include "sound/sound_effects.h"
 
 namespace {
@@ -69,6 +70,19 @@ void BM_RefreshWhilePlaying(benchmark::State& state) {
     for (auto _ : state) sound->RefreshVolumes();
 }
 BENCHMARK(BM_RefreshWhilePlaying);
+
+// What the frame pays when the last sound ends (pause) and when the next starts (resume)
+// on the null playback device.
+void BM_PauseAndResume(benchmark::State& state) {
+    std::unique_ptr<SoundEffects> sound(SoundEffects::Create(nullptr, WOBBLETO_MEDIA_DIR));
+    SoundDevice* device = sound->Device();
+    device->Resume();
+    for (auto _ : state) {
+        device->Pause();
+        device->Resume();
+    }
+}
+BENCHMARK(BM_PauseAndResume)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_LoadedMemory(benchmark::State& state) {
     long before = resident_kib();

@@ -1,5 +1,5 @@
 // The player's life on the character thread, driven through the main thread's commands on
-// OpenAL Soft's null device with the generated effects. The tray commands only ask for the
+// OpenAL Soft's null device, in a working directory with a "Sound" folder. The tray commands only ask for the
 // appearance sound; spamming them while threads start and end must never touch a player
 // that is gone (run under the sanitizers too).
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "framework/timer.h"
 #include "physics/wobbleto_ragdoll.h"
 #include "sound/sound_effects.h"
+#include "tests/sound/sound_folder.h"
 
 namespace {
 
@@ -28,7 +29,11 @@ bool wait_for(const std::function<bool()>& condition, double seconds = 5.0) {
 
 class SoundLifecycle : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(chdir(WOBBLETO_MEDIA_DIR), 0); }
+    void SetUp() override { ASSERT_EQ(chdir(folder_.path().c_str()), 0); }
+    void TearDown() override { ASSERT_EQ(chdir("/"), 0); }
+
+private:
+    SoundFolder folder_{"lifecycle"};
 };
 
 TEST_F(SoundLifecycle, PlayerLivesForOneRunAndPlaysRequests) {
@@ -70,6 +75,30 @@ TEST_F(SoundLifecycle, OnOffSpam) {
     ASSERT_FALSE(handle_command(s, kExit));
     EXPECT_EQ(s.sound, nullptr);
     EXPECT_EQ(s.ragdoll, nullptr);  // Exit deletes it after the thread has ended
+}
+
+TEST(SoundLifecycleMedia, MissingSoundFolderKeepsTheCharacterRunning) {
+    const auto empty = std::filesystem::temp_directory_path() / ("wob_no_sound_" + std::to_string(getpid()));
+    std::filesystem::create_directories(empty);
+    ASSERT_EQ(chdir(empty.c_str()), 0);
+    App_State_Record s;
+    testing::internal::CaptureStderr();
+    handle_command(s, kStartCharacter);
+    ASSERT_TRUE(wait_for([&] { return s.character_running == 1; }));
+    ASSERT_NE(s.sound, nullptr);
+    EXPECT_TRUE(FAILED(s.sound->SetUpResult()));
+    handle_command(s, kToggleUserInterface);
+    handle_command(s, kToggleUserInterface);
+    EXPECT_TRUE(wait_for([&] { return s.appearance_sound_request == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(s.character_running, 1);
+    EXPECT_FALSE(handle_command(s, kExit));
+    const std::string err = testing::internal::GetCapturedStderr();
+    // One line: the missing folder, or no device at all when none opens.
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("silent"), std::string::npos) << err;
+    ASSERT_EQ(chdir("/"), 0);
+    std::filesystem::remove_all(empty);
 }
 
 }  // namespace

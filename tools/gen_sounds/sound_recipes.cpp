@@ -11,7 +11,7 @@ Signal knock(std::uint32_t seed, double f0, const std::vector<double>& ratios, d
     Prng prng(seed);
     double amplitude = 1.0;
     for (double r : ratios) {
-        add_partial(s, 0.0, amplitude, f0 * r * prng.range(0.99, 1.01), decay / r * 1.6);
+        add_partial(s, 0.0, amplitude, f0 * r * prng.range(0.99, 1.01), decay / std::sqrt(r));
         amplitude *= 0.55;
     }
     add_noise_burst(s, prng, 0.0, 2.2, tick_low, tick_high, 0.004);
@@ -24,7 +24,7 @@ Signal thud(std::uint32_t seed, double hz0, double hz1, double decay, double len
     Prng prng(seed);
     add_glide(s, 0.0, 1.0, hz0, hz1, decay * 1.5, decay);
     add_glide(s, 0.0, 0.35, hz0 * 2.1, hz1 * 2.1, decay, decay * 0.5);
-    add_noise_burst(s, prng, 0.0, weight, 40.0, 600.0, decay * 0.35);
+    add_noise_burst(s, prng, 0.0, weight, 40.0, 350.0, decay * 0.35);
     return s;
 }
 
@@ -51,11 +51,12 @@ Signal glass(std::uint32_t seed, double hz) {
     return s;
 }
 
-Signal hit_01() { return knock(101, 520.0, {1.0, 2.57, 4.21}, 0.030, 0.09, 800.0, 5000.0); }
-Signal hit_02() { return knock(102, 760.0, {1.0, 2.31, 3.93}, 0.026, 0.09, 1200.0, 6500.0); }
-Signal hit_03() { return knock(103, 380.0, {1.0, 2.71, 5.12}, 0.036, 0.10, 600.0, 4000.0); }
-Signal ui_hit_1() { return knock(111, 1150.0, {1.0, 1.87, 3.36}, 0.020, 0.07, 2000.0, 8000.0); }
-Signal ui_hit_2() { return knock(112, 940.0, {1.0, 2.03, 3.61}, 0.024, 0.08, 1600.0, 7000.0); }
+// Wood (Hit_01, Hit_03) rings low and short; plastic (Hit_02, the panel) higher and brighter.
+Signal hit_01() { return knock(101, 520.0, {1.0, 2.57, 4.21}, 0.018, 0.09, 700.0, 3500.0); }
+Signal hit_02() { return knock(102, 760.0, {1.0, 2.31, 3.93}, 0.020, 0.10, 1200.0, 5000.0); }
+Signal hit_03() { return knock(103, 380.0, {1.0, 2.71, 5.12}, 0.022, 0.10, 500.0, 3000.0); }
+Signal ui_hit_1() { return knock(111, 1150.0, {1.0, 1.87, 3.36}, 0.016, 0.08, 2000.0, 6500.0); }
+Signal ui_hit_2() { return knock(112, 940.0, {1.0, 2.03, 3.61}, 0.018, 0.09, 1600.0, 6000.0); }
 
 Signal drag_floor() { return thud(201, 110.0, 70.0, 0.045, 0.16, 0.8); }
 Signal floor_1() { return thud(202, 85.0, 48.0, 0.09, 0.32, 1.6); }
@@ -99,7 +100,7 @@ Signal intro_outro() {
         add_partial(s, start, 0.5, hz, 0.09);
         add_partial(s, start, 0.12, hz * 2.76, 0.03);
     }
-    add_noise_burst(s, prng, 0.0, 0.05, 4000.0, 9000.0, 0.25);
+    add_noise_burst(s, prng, 0.0, 0.03, 4000.0, 8000.0, 0.25);
     return s;
 }
 

@@ -5,7 +5,11 @@
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
-}
+// A partial that starts at full strength clicks; one millisecond of rise is inaudible as such.
+constexpr double kAttack = 0.001;
+
+double attack_gain(double t) { return t < kAttack ? t / kAttack : 1.0; }
+}  // namespace
 
 Signal silence(double seconds) { return Signal(static_cast<std::size_t>(std::lround(seconds * kRate)), 0.0); }
 
@@ -14,7 +18,7 @@ void add_partial(Signal& s, double start, double amplitude, double hz, double de
     const std::size_t first = static_cast<std::size_t>(std::lround(start * kRate));
     for (std::size_t i = first; i < s.size(); ++i) {
         const double t = static_cast<double>(i - first) / kRate;
-        s[i] += amplitude * std::exp(-t / decay) * std::sin(kTwoPi * hz * t);
+        s[i] += amplitude * attack_gain(t) * std::exp(-t / decay) * std::sin(kTwoPi * hz * t);
     }
 }
 
@@ -29,23 +33,25 @@ void add_glide(Signal& s, double start, double amplitude, double hz0, double hz1
         if (vibrato_hz > 0.0) hz *= 1.0 + vibrato_depth * std::sin(kTwoPi * vibrato_hz * t);
         if (hz >= kRate * 0.45) break;
         phase += kTwoPi * hz / kRate;
-        s[i] += amplitude * std::exp(-t / decay) * std::sin(phase);
+        s[i] += amplitude * attack_gain(t) * std::exp(-t / decay) * std::sin(phase);
     }
 }
 
 void add_noise_burst(Signal& s, Prng& prng, double start, double amplitude, double low_hz, double high_hz,
                      double decay) {
     const std::size_t first = static_cast<std::size_t>(std::lround(start * kRate));
-    // One-pole low-pass at high_hz, minus a one-pole low-pass at low_hz: a gentle band-pass.
+    // Two one-pole low-passes at high_hz, minus a one-pole low-pass at low_hz: a band-pass
+    // that falls off steeply enough above it for dull thuds.
     const double a_high = 1.0 - std::exp(-kTwoPi * high_hz / kRate);
     const double a_low = 1.0 - std::exp(-kTwoPi * low_hz / kRate);
-    double lp_high = 0.0, lp_low = 0.0;
+    double lp1 = 0.0, lp2 = 0.0, lp_low = 0.0;
     for (std::size_t i = first; i < s.size(); ++i) {
         const double t = static_cast<double>(i - first) / kRate;
         const double n = prng.bipolar();
-        lp_high += a_high * (n - lp_high);
-        lp_low += a_low * (lp_high - lp_low);
-        s[i] += amplitude * std::exp(-t / decay) * (lp_high - lp_low);
+        lp1 += a_high * (n - lp1);
+        lp2 += a_high * (lp1 - lp2);
+        lp_low += a_low * (lp2 - lp_low);
+        s[i] += amplitude * attack_gain(t) * std::exp(-t / decay) * (lp2 - lp_low);
     }
 }
 
