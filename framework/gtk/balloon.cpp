@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "framework/gtk/icon_files.h"
+#include "framework/gtk/session_bus.h"
 
 namespace {
 

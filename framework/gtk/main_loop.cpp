@@ -1,5 +1,7 @@
 #include "framework/gtk/main_loop.h"
 
+#include "framework/gtk/session_bus.h"
+
 #include <gtk/gtk.h>
 
 #include <glib-unix.h>
@@ -34,6 +36,9 @@ bool main_loop_open_display() {
     if (display_open) return true;
     // The program's class names its windows (the docked icon's WM_CLASS among them).
     g_set_prgname("Wobbleto_Alpha");
+    // Without a session bus the accessibility bridge would start one (dbus-launch) and an
+    // accessibility bus that outlive the program.
+    if (!session_bus_available()) g_setenv("NO_AT_BRIDGE", "1", FALSE);
     display_open = gtk_init_check(nullptr, nullptr);
     if (display_open) gdk_set_program_class("Wobbleto");
     return display_open;

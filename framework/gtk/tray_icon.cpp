@@ -2,11 +2,10 @@
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
-#include <unistd.h>
 
-#include <cstdlib>
 
 #include "framework/gtk/icon_files.h"
+#include "framework/gtk/session_bus.h"
 
 // GtkStatusIcon is GTK 3's only XEmbed tray client; it is deprecated, not gone.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -120,12 +119,6 @@ struct TrayIcon::Native {
     }
 };
 
-bool session_bus_available() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address) return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
-}
 
 TrayIcon::TrayIcon() : native_(std::make_unique<Native>()) {}
 

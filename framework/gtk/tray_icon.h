@@ -60,6 +60,3 @@ private:
     int icon_id_ = 0;
     std::unique_ptr<Native> native_;
 };
-
-// True when a session bus is known without starting one (autolaunch would leave a bus behind).
-bool session_bus_available();

@@ -44,7 +44,8 @@ std::string make_work_folder(const std::string& name) {
     mkdir((work + "/bin").c_str(), 0755);
     // xdg-open stand-in: writes the address it was asked to open.
     std::ofstream opener(work + "/bin/xdg-open");
-    opener << "#!/bin/sh\necho \"$1\" >> " << work << "/opened.txt\n";
+    opener << "#!/bin/sh\necho \"$1\" >> " << work << "/opened.txt\n"
+           << "grep SigBlk /proc/$$/status >> " << work << "/opened.txt\n";
     opener.close();
     chmod((work + "/bin/xdg-open").c_str(), 0755);
     (void)name;
@@ -76,7 +77,15 @@ struct MenuLook {
 // Rows share the height between the menu's padding; the tick column is the left quarter.
 MenuLook look_at_menu(const WindowBox& menu, const std::string& png) {
     MenuLook look;
+    // Until two looks agree: a busy machine may still be drawing it.
     Pixels px = grab_region(png, menu.x, menu.y, menu.width, menu.height);
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Pixels again = grab_region(png, menu.x, menu.y, menu.width, menu.height);
+        const bool same = again.rgb == px.rgb;
+        px = std::move(again);
+        if (same) break;
+    }
     if (!px.width) return look;
     const int pad = 4, row_h = (menu.height - 2 * pad) / 4, tick_w = std::min(30, menu.width / 5);
     for (int row = 0; row < 4; ++row) {
@@ -116,6 +125,11 @@ int count_lines(const std::string& text, const std::string& needle) {
     return n;
 }
 
+// Processes whose command line names the folder (the bracket keeps the shell out).
+std::string processes_naming(const std::string& folder) {
+    return command_output("pgrep -a -f '[" + folder.substr(0, 1) + "]" + folder.substr(1) + "'");
+}
+
 TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
     XvfbSession x("1024x768x24");
     ASSERT_TRUE(x.ok());
@@ -124,7 +138,7 @@ TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
     ProgramProcess program(WOBBLETO_PROGRAM, work, work + "/bin");
 
     WindowBox icon;
-    ASSERT_TRUE(wait_until([&] { return (icon = docked_icon()).found(); }, 15)) << program.error_output();
+    ASSERT_TRUE(wait_until([&] { return (icon = docked_icon()).found(); }, 30)) << program.error_output();
     // The icon shows the character's face: many pixels unlike the panel, red among them.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     {
@@ -230,9 +244,15 @@ TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
             std::ifstream in(work + "/opened.txt");
             std::string all((std::istreambuf_iterator<char>(in)), {});
             return all.find("https://www.example.com/") != std::string::npos &&
-                   all.find("https://www.example.org/") != std::string::npos;
+                   all.find("https://www.example.org/") != std::string::npos && count_lines(all, "SigBlk") == 2;
         },
         5));
+    {
+        // The browser starts with no signals blocked (the program blocks its exit signals).
+        std::ifstream in(work + "/opened.txt");
+        std::string all((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(count_lines(all, "SigBlk:\t0000000000000000"), 2) << all;
+    }
     XvfbSession::run("xdotool windowfocus " + std::to_string(about[0].id) + " key Escape");
     EXPECT_TRUE(wait_until([] { return viewable_top_levels("\"About VonziWorks\"").empty(); }, 5));
 
@@ -251,8 +271,9 @@ TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
     ASSERT_TRUE(menu.found());
     click_row(menu, 3);
     EXPECT_EQ(program.wait_exit(15), 0) << program.error_output();
-    // The animation command and the rest left nothing on stderr but GTK's own chatter.
     EXPECT_EQ(count_lines(program.error_output(), "no notification area"), 0);
+    // Nothing it started (a bus, an accessibility bus) outlives it.
+    EXPECT_EQ(processes_naming(work), "");
 }
 
 TEST(XEmbedTray, HostStartingLateDocksTheIconAndSigtermEndsCleanly) {
@@ -268,6 +289,7 @@ TEST(XEmbedTray, HostStartingLateDocksTheIconAndSigtermEndsCleanly) {
     EXPECT_TRUE(wait_until([] { return docked_icon().found(); }, 15));
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait_exit(15), 0) << program.error_output();
+    EXPECT_EQ(processes_naming(work), "");
 }
 
 }  // namespace
