@@ -28,9 +28,7 @@ void finish_window(Pending* p) {
 
 // Above the icon when it sits in the lower half of the screen, else below; at the screen's
 // lower right when the host does not say where the icon is.
-void place_near(GtkWidget* window, const TrayIconGeometry& icon) {
-    GtkRequisition size{};
-    gtk_widget_get_preferred_size(window, nullptr, &size);
+void place_near(GtkWidget* window, const TrayIconGeometry& icon, GtkRequisition size) {
     GdkDisplay* display = gtk_widget_get_display(window);
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
     if (!monitor) monitor = gdk_display_get_monitor(display, 0);
@@ -73,6 +71,7 @@ void show_balloon_window(const BalloonContent& content, const TrayIconGeometry& 
     gtk_label_set_xalign(GTK_LABEL(text), 0.0f);
     gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(text), 48);
+    gtk_label_set_width_chars(GTK_LABEL(text), 48);
     gtk_box_pack_start(GTK_BOX(column), title, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), text, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), column, TRUE, TRUE, 0);
@@ -84,7 +83,13 @@ void show_balloon_window(const BalloonContent& content, const TrayIconGeometry& 
         return TRUE;
     }), p);
     gtk_widget_show_all(frame);
-    place_near(p->window, near_icon);
+    GtkRequisition size{};
+    gtk_widget_get_preferred_size(p->window, nullptr, &size);
+    place_near(p->window, near_icon, size);
+    // Wrapped text may end up taller than first asked: place it again at its real size.
+    g_signal_connect(p->window, "size-allocate", G_CALLBACK(+[](GtkWidget* w, GdkRectangle* a, gpointer data) {
+        place_near(w, static_cast<Pending*>(data)->near_icon, GtkRequisition{a->width, a->height});
+    }), p);
     gtk_widget_show(p->window);
     p->timer = g_timeout_add(static_cast<guint>(content.timeout_ms), +[](gpointer data) {
         auto* pending = static_cast<Pending*>(data);
