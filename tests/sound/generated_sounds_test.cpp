@@ -61,6 +61,10 @@ TEST(GeneratedSounds, EveryFileIsMono16At22050WithPeakAndFades) {
             EXPECT_LE(std::fabs(s[i]), 0.25) << name << " start " << i;
             EXPECT_LE(std::fabs(s[s.size() - 1 - i]), 0.25) << name << " end " << i;
         }
+        // Rung out before the end: a tone cut short clicks even through a fade.
+        double tail = 0.0;
+        for (std::size_t i = s.size() - 220; i < s.size(); ++i) tail += s[i] * s[i];
+        EXPECT_LT(10.0 * std::log10(tail / 220.0 + 1e-20), -50.0) << name << ": the last 10 ms are loud";
         EXPECT_LT(s.size(), 22050u * 3 / 2) << name << " is longer than 1.5 s";
     }
 }

@@ -81,9 +81,9 @@ Signal note_d6() { return chime(405, 1174.66); }
 
 // The grab or poke: a short rubbery squeak that rises.
 Signal hit_1() {
-    Signal s = silence(0.13);
-    add_glide(s, 0.0, 1.0, 820.0, 1500.0, 0.08, 0.06, 38.0, 0.04);
-    add_glide(s, 0.0, 0.3, 1640.0, 3000.0, 0.08, 0.04, 38.0, 0.04);
+    Signal s = silence(0.17);
+    add_glide(s, 0.0, 1.0, 820.0, 1500.0, 0.08, 0.05, 38.0, 0.04);
+    add_glide(s, 0.0, 0.3, 1640.0, 3000.0, 0.08, 0.035, 38.0, 0.04);
     return s;
 }
 

@@ -56,7 +56,13 @@ void add_noise_burst(Signal& s, Prng& prng, double start, double amplitude, doub
 }
 
 void finish(Signal& s, double peak_dbfs, double fade) {
-    // Fade first, so the level is that of what remains.
+    // A smooth release over the last 30 %, so that no file stops on a ringing tone.
+    const std::size_t release = s.size() * 3 / 10;
+    for (std::size_t i = 0; i < release; ++i) {
+        const double x = static_cast<double>(i) / static_cast<double>(release);
+        s[s.size() - release + i] *= 0.5 * (1.0 + std::cos(x * 3.141592653589793));
+    }
+    // Fade next, so the level is that of what remains.
     const std::size_t n = std::min(s.size() / 2, static_cast<std::size_t>(std::lround(fade * kRate)));
     for (std::size_t i = 0; i < n; ++i) {
         const double g = static_cast<double>(i) / static_cast<double>(n);

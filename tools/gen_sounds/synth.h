@@ -42,7 +42,8 @@ void add_glide(Signal& s, double start, double amplitude, double hz0, double hz1
 void add_noise_burst(Signal& s, Prng& prng, double start, double amplitude, double low_hz, double high_hz,
                      double decay);
 
-/// Scales to the peak level in dBFS and fades both ends linearly over fade seconds.
+/// Releases the last 30 % smoothly, fades both ends linearly over fade seconds and scales
+/// to the peak level in dBFS.
 void finish(Signal& s, double peak_dbfs, double fade);
 
 /// 16-bit samples, rounded.
