@@ -57,6 +57,8 @@ std::string autostart_entry_text(const std::string& program_path) {
            "Name=Wobbleto\n"
            "Comment=A little character that lives on your desktop\n"
            "Exec=" + string_value(quote_exec_argument(program_path)) + "\n"
+           // The desktop skips the entry once the program is gone (uninstalled, package removed).
+           "TryExec=" + string_value(program_path) + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

@@ -45,6 +45,7 @@ TEST_F(TempConfig, EntryStartsTheRunningProgram) {
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
     EXPECT_NE(text.find("\nName=Wobbleto\n"), std::string::npos);
     EXPECT_NE(text.find("\nExec=\"/opt/vzt/Wobbleto_Alpha\"\n"), std::string::npos);
+    EXPECT_NE(text.find("\nTryExec=/opt/vzt/Wobbleto_Alpha\n"), std::string::npos);
     // Written again on the next start: replaced, not appended.
     ASSERT_TRUE(register_autostart("/other/Wobbleto_Alpha"));
     text = read_file(dir_ + "/config/autostart/Wobbleto.desktop");
@@ -52,12 +53,14 @@ TEST_F(TempConfig, EntryStartsTheRunningProgram) {
 }
 
 TEST_F(TempConfig, PathsWithSpecialCharactersAreQuoted) {
-    struct Case { const char* path; const char* exec; };
-    for (Case c : {Case{"/home/a b/Wobbleto_Alpha", "Exec=\"/home/a b/Wobbleto_Alpha\""},
-                   Case{"/x/100%/W", "Exec=\"/x/100%%/W\""},
-                   Case{"/x/$HOME/\"q\"", "Exec=\"/x/\\\\$HOME/\\\\\"q\\\\\"\""}}) {
+    struct Case { const char* path; const char* exec; const char* try_exec; };
+    for (Case c : {Case{"/home/a b/Wobbleto_Alpha", "Exec=\"/home/a b/Wobbleto_Alpha\"", "TryExec=/home/a b/Wobbleto_Alpha"},
+                   Case{"/x/100%/W", "Exec=\"/x/100%%/W\"", "TryExec=/x/100%/W"},
+                   Case{"/x/$HOME/\"q\"", "Exec=\"/x/\\\\$HOME/\\\\\"q\\\\\"\"", "TryExec=/x/$HOME/\"q\""},
+                   Case{"/x/back\\slash", "Exec=\"/x/back\\\\\\\\slash\"", "TryExec=/x/back\\\\slash"}}) {
         std::string text = autostart_entry_text(c.path);
         EXPECT_NE(text.find(std::string(c.exec) + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(c.try_exec) + "\n"), std::string::npos) << text;
     }
 }
 

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "framework/autostart.h"
+#include "uninstaller/autostart_entry.h"
+#include "uninstaller/delete_tree.h"
+#include "uninstaller/package_owner.h"
+#include "uninstaller/running_copies.h"
+#include "uninstaller/uninstall_record.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+bool exists(const std::string& p) {
+    struct stat st {};
+    return lstat(p.c_str(), &st) == 0;
+}
+
+void write(const std::string& p, const std::string& text = "x") { std::ofstream(p) << text; }
+
+std::string read(const std::string& p) {
+    std::ifstream f(p);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+class Scratch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/wobbleto-uninstall-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        chmod(dir_.c_str(), 0755);
+    }
+    void TearDown() override {
+        std::system(("chmod -R u+rwx '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'").c_str());
+    }
+    std::string path(const std::string& rel) const { return dir_ + "/" + rel; }
+    void mkdirs(std::initializer_list<const char*> rels) {
+        for (const char* r : rels) ASSERT_EQ(mkdir(path(r).c_str(), 0755), 0) << r;
+    }
+    // Hands the scratch folder to the unprivileged user when the test runs as root, where
+    // permissions would not stop anything.
+    void give_to_plain_user() {
+        if (geteuid() == 0) std::system(("chown -R 65534:65534 '" + dir_ + "'").c_str());
+    }
+    // Runs body as that user (in a child when root); its output comes back through *out.
+    bool as_plain_user(const std::function<bool(std::string*)>& body, std::string* out = nullptr) {
+        std::string ignored;
+        if (!out) out = &ignored;
+        if (geteuid() != 0) return body(out);
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                setresuid(kNobody, kNobody, kNobody) != 0)
+                _exit(2);
+            std::string text;
+            bool ok = body(&text);
+            ssize_t written = ::write(fds[1], text.data(), text.size());
+            _exit(ok && written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+        }
+        close(fds[1]);
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out->append(buf, static_cast<std::size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    std::string dir_;
+};
+
+TEST_F(Scratch, TreeGoesButDotNamesStayWithTheirFoldersAndSiblingsGoOn) {
+    // Directory order must not matter: a kept folder sits among siblings on every level.
+    mkdirs({"tree", "tree/a", "tree/a/keep", "tree/b", "tree/z", "tree/z/deep", "tree/.hidden_dir"});
+    for (const char* f : {"tree/file", "tree/a/keep/.dot", "tree/a/x", "tree/b/y", "tree/z/deep/w", "tree/.hidden_dir/q"})
+        write(path(f));
+    RemovalReport report;
+    delete_tree(path("tree"), report);
+    EXPECT_TRUE(report.complete()) << report.left_text();
+    for (const char* gone : {"tree/file", "tree/a/x", "tree/b", "tree/z"}) EXPECT_FALSE(exists(path(gone))) << gone;
+    for (const char* kept : {"tree/a/keep/.dot", "tree/.hidden_dir/q"}) EXPECT_TRUE(exists(path(kept))) << kept;
+    ASSERT_EQ(report.kept.size(), 2u);
+}
+
+TEST_F(Scratch, MissingTreeAndFileAreNotFailures) {
+    RemovalReport report;
+    delete_tree(path("none"), report);
+    delete_file(path("none/either"), report);
+    delete_file(path("nofile"), report);
+    EXPECT_TRUE(report.complete()) << report.left_text();
+}
+
+TEST_F(Scratch, LinksGoAsLinksAndTheirTargetsStay) {
+    mkdirs({"outside", "outside/folder", "tree", "tree/sub"});
+    write(path("outside/file"), "precious");
+    write(path("outside/folder/inner"), "precious");
+    ASSERT_EQ(symlink(path("outside/file").c_str(), path("tree/to_file").c_str()), 0);
+    ASSERT_EQ(symlink(path("outside/folder").c_str(), path("tree/sub/to_folder").c_str()), 0);
+    ASSERT_EQ(symlink("../../outside", path("tree/sub/relative").c_str()), 0);
+    ASSERT_EQ(symlink(path("nowhere").c_str(), path("tree/dangling").c_str()), 0);
+    ASSERT_EQ(symlink(path("outside/file").c_str(), path("single_link").c_str()), 0);
+    RemovalReport report;
+    delete_tree(path("tree"), report);
+    delete_file(path("single_link"), report);
+    EXPECT_TRUE(report.complete()) << report.left_text();
+    EXPECT_FALSE(exists(path("tree")));
+    EXPECT_FALSE(exists(path("single_link")));
+    EXPECT_EQ(read(path("outside/file")), "precious");
+    EXPECT_EQ(read(path("outside/folder/inner")), "precious");
+}
+
+TEST_F(Scratch, TreeThatIsALinkGoesAsALink) {
+    mkdirs({"real"});
+    write(path("real/data"));
+    ASSERT_EQ(symlink(path("real").c_str(), path("linked_tree").c_str()), 0);
+    RemovalReport report;
+    delete_tree(path("linked_tree"), report);
+    EXPECT_TRUE(report.complete());
+    EXPECT_FALSE(exists(path("linked_tree")));
+    EXPECT_TRUE(exists(path("real/data")));
+}
+
+TEST_F(Scratch, OwnReadOnlyFoldersAreMadeWritable) {
+    mkdirs({"tree", "tree/ro", "tree/ro/inner", "tree/locked"});
+    write(path("tree/ro/f"));
+    write(path("tree/ro/inner/g"));
+    write(path("tree/locked/h"));
+    give_to_plain_user();
+    chmod(path("tree/ro/f").c_str(), 0444);
+    chmod(path("tree/ro/inner").c_str(), 0555);
+    chmod(path("tree/ro").c_str(), 0555);
+    chmod(path("tree/locked").c_str(), 0000);  // not even listable until made accessible
+    const std::string tree = path("tree");
+    std::string left;
+    EXPECT_TRUE(as_plain_user(
+        [&](std::string* out) {
+            RemovalReport report;
+            delete_tree(tree, report);
+            *out = report.left_text();
+            return report.complete();
+        },
+        &left))
+        << left;
+    EXPECT_FALSE(exists(tree));
+}
+
+TEST_F(Scratch, UndeletableFileIsReportedWithItsReasonAndTheRestGoes) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a folder that the removing user does not own";
+    mkdirs({"tree", "tree/a", "tree/stuck", "tree/z"});
+    for (const char* f : {"tree/a/1", "tree/stuck/file", "tree/z/2", "tree/3"}) write(path(f));
+    give_to_plain_user();
+    // Root's folder inside the user's tree: its file cannot go, and the folder is not the user's to open up.
+    ASSERT_EQ(chown(path("tree/stuck").c_str(), 0, 0), 0);
+    const std::string tree = path("tree");
+    std::string left;
+    EXPECT_TRUE(as_plain_user(
+        [&](std::string* out) {
+            RemovalReport report;
+            delete_tree(tree, report);
+            *out = report.left_text();
+            return !report.complete();
+        },
+        &left));
+    EXPECT_EQ(left, path("tree/stuck/file") + ": Permission denied\n");
+    for (const char* gone : {"tree/a", "tree/z", "tree/3"}) EXPECT_FALSE(exists(path(gone))) << gone;
+    EXPECT_TRUE(exists(path("tree/stuck/file")));
+}
+
+TEST_F(Scratch, TreesDeeperThanAnyPathLimitGo) {
+    const std::string name(200, 'd');
+    int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(mkdirat(fd, "deep", 0755), 0);
+    int level = openat(fd, "deep", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    for (int i = 0; i < 40; ++i) {  // 40 x 201 characters: twice PATH_MAX
+        ASSERT_EQ(mkdirat(level, name.c_str(), 0755), 0);
+        int next = openat(level, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(level);
+        level = next;
+        ASSERT_GE(level, 0);
+    }
+    int file = openat(level, "bottom", O_CREAT | O_WRONLY, 0644);
+    close(file);
+    close(level);
+    RemovalReport report;
+    delete_tree(path("deep"), report);
+    EXPECT_TRUE(report.complete()) << report.left_text();
+    EXPECT_FALSE(exists(path("deep")));
+}
+
+TEST(UninstallRecord, ValidRecordAndEveryWayOfForgingIt) {
+    const std::string head = "Vonzi_Wobbleto_Alpha\nprefix=/p\nfolder=/p/share/vzt/Wobbleto_Alpha\n"
+                             "program=/p/bin/Wobbleto_Alpha\nmenu_entry=/p/share/applications/Wobbleto_Alpha.desktop\n"
+                             "program_folder=/p/share/applications/VonziRovazarToys/Wobbleto_Alpha\n";
+    UninstallRecord r;
+    ASSERT_EQ(parse_uninstall_record(head + "desktop_link=/h/Desktop/Wobbleto_Alpha.desktop\nfile=/p/bin/Wobbleto_Alpha\n"
+                                            "file=/p/share/vzt/Wobbleto_Alpha/sub dir/x y.png\n",
+                                     &r),
+              "");
+    EXPECT_EQ(r.prefix, "/p");
+    EXPECT_EQ(r.desktop_link, "/h/Desktop/Wobbleto_Alpha.desktop");
+    ASSERT_EQ(r.files.size(), 2u);
+    EXPECT_EQ(r.files[1], "/p/share/vzt/Wobbleto_Alpha/sub dir/x y.png");
+
+    struct Case { const char* what; std::string text; };
+    const Case forged[] = {
+        {"empty", ""},
+        {"wrong first line", "Wobbleto\n" + head.substr(head.find('\n') + 1)},
+        {"file outside the prefix", head + "file=/etc/passwd\n"},
+        {"file climbing out", head + "file=/p/../etc/passwd\n"},
+        {"file that is the prefix", head + "file=/p\n"},
+        {"prefix-like sibling", head + "file=/pp/x\n"},
+        {"relative path", head + "file=p/x\n"},
+        {"dot component", head + "file=/p/./x\n"},
+        {"double slash", head + "file=/p//x\n"},
+        {"folder elsewhere", "Vonzi_Wobbleto_Alpha\nprefix=/p\nfolder=/home\nprogram=/p/bin/Wobbleto_Alpha\n"
+                             "menu_entry=/p/share/applications/Wobbleto_Alpha.desktop\n"
+                             "program_folder=/p/share/applications/VonziRovazarToys/Wobbleto_Alpha\n"},
+        {"program folder elsewhere", "Vonzi_Wobbleto_Alpha\nprefix=/p\nfolder=/p/share/vzt/Wobbleto_Alpha\n"
+                                     "program=/p/bin/Wobbleto_Alpha\nmenu_entry=/p/share/applications/Wobbleto_Alpha.desktop\n"
+                                     "program_folder=/p/share/applications\n"},
+        {"missing program folder", head.substr(0, head.find("program_folder"))},
+        {"key twice", head + "prefix=/q\n"},
+        {"unknown key", head + "tree=/p/x\n"},
+        {"desktop link of another name", head + "desktop_link=/h/Desktop/notes.txt\n"},
+        {"line without a key", head + "/p/x\n"},
+    };
+    for (const Case& c : forged) {
+        UninstallRecord out;
+        EXPECT_NE(parse_uninstall_record(c.text, &out), "") << c.what;
+        EXPECT_TRUE(out.prefix.empty()) << c.what;
+    }
+}
+
+TEST(UninstallRecord, LiesBesideTheInstallationFolder) {
+    EXPECT_EQ(record_path_for_folder("/usr/share/vzt/Wobbleto_Alpha"), "/usr/share/vzt/Vonzi_Wobbleto_Alpha");
+}
+
+TEST_F(Scratch, PackageFileListsOfAnyArchitectureCount) {
+    write(path("wobbleto:amd64.list"), "/.\n/usr\n/usr/share/vzt/Wobbleto_Alpha/uninstaller\n");
+    write(path("wobbleto-extra.list"), "/opt/x/uninstaller\n");
+    write(path("other.list"), "/srv/uninstaller\n");
+    EXPECT_TRUE(installed_by_package("/usr/share/vzt/Wobbleto_Alpha/uninstaller", dir_));
+    EXPECT_FALSE(installed_by_package("/usr/share/vzt/Wobbleto_Alpha", dir_));
+    EXPECT_FALSE(installed_by_package("/opt/x/uninstaller", dir_));
+    EXPECT_FALSE(installed_by_package("/srv/uninstaller", dir_));
+    EXPECT_FALSE(installed_by_package("/usr/share/vzt/Wobbleto_Alpha/uninstaller", path("no-dpkg")));
+}
+
+TEST(AutostartEntry, RecognisesWhatTheProgramWritesForItsOwnPathOnly) {
+    for (const char* program : {"/home/u/.local/bin/Wobbleto_Alpha", "/home/a b/100%/Wobbleto_Alpha",
+                                "/x/$HOME/\"q\"/back\\slash/Wobbleto_Alpha"}) {
+        std::string text = autostart_entry_text(program);
+        EXPECT_TRUE(entry_starts_program(text, {"/elsewhere", program})) << text;
+        EXPECT_FALSE(entry_starts_program(text, {std::string(program) + "2"})) << text;
+        // Entries written before TryExec existed are recognised by their Exec line.
+        std::string old;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, 8, "TryExec=") != 0) old += line + "\n";
+        EXPECT_TRUE(entry_starts_program(old, {program})) << old;
+    }
+    EXPECT_FALSE(entry_starts_program("", {"/usr/bin/Wobbleto_Alpha"}));
+}
+
+TEST_F(Scratch, RunningCopiesOfTheProgramAreEndedAndStubbornOnesReported) {
+    // A copy of the shell stands in for the program: found by its file, not its name.
+    const std::string program = path("Wobbleto_Alpha");
+    ASSERT_EQ(std::system(("cp /bin/sh '" + program + "'").c_str()), 0);
+    auto start = [&](const char* script) {
+        pid_t p = fork();
+        if (p == 0) {
+            execl(program.c_str(), "Wobbleto_Alpha", "-c", script, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return p;
+    };
+    pid_t polite = start("while :; do sleep 0.05; done");
+    pid_t stubborn = start("trap '' TERM; while :; do sleep 0.05; done");
+    pid_t unrelated = fork();
+    if (unrelated == 0) {
+        execl("/bin/sh", "sh", "-c", "while :; do sleep 0.05; done", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    usleep(200000);
+    std::vector<int> found = processes_running(program);
+    std::sort(found.begin(), found.end());
+    std::vector<int> expected = {polite, stubborn};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    int ticks = 0;
+    std::vector<int> survivors = end_processes(found, 0.3, [&] { ++ticks; });
+    EXPECT_EQ(survivors, std::vector<int>{stubborn});
+    EXPECT_GT(ticks, 0);
+    for (pid_t p : {polite, stubborn, unrelated}) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+    }
+}
+
+}  // namespace
