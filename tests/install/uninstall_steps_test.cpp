@@ -285,24 +285,22 @@ TEST(AutostartEntry, RecognisesWhatTheProgramWritesForItsOwnPathOnly) {
 }
 
 TEST_F(Scratch, RunningCopiesOfTheProgramAreEndedAndStubbornOnesReported) {
-    // A copy of the shell stands in for the program: found by its file, not its name.
+    // A copy of sleep stands in for the program: found by its file, not its name. Nothing
+    // here forks after exec, so no short-lived child shares the program's file.
     const std::string program = path("Wobbleto_Alpha");
-    ASSERT_EQ(std::system(("cp /bin/sh '" + program + "'").c_str()), 0);
-    auto start = [&](const char* script) {
+    ASSERT_EQ(std::system(("cp /bin/sleep '" + program + "'").c_str()), 0);
+    auto start = [&](const std::string& file, bool ignore_term) {
         pid_t p = fork();
         if (p == 0) {
-            execl(program.c_str(), "Wobbleto_Alpha", "-c", script, static_cast<char*>(nullptr));
+            if (ignore_term) signal(SIGTERM, SIG_IGN);  // kept across exec
+            execl(file.c_str(), "Wobbleto_Alpha", "30", static_cast<char*>(nullptr));
             _exit(127);
         }
         return p;
     };
-    pid_t polite = start("while :; do sleep 0.05; done");
-    pid_t stubborn = start("trap '' TERM; while :; do sleep 0.05; done");
-    pid_t unrelated = fork();
-    if (unrelated == 0) {
-        execl("/bin/sh", "sh", "-c", "while :; do sleep 0.05; done", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_t polite = start(program, false);
+    pid_t stubborn = start(program, true);
+    pid_t unrelated = start("/bin/sleep", false);
     usleep(200000);
     std::vector<int> found = processes_running(program);
     std::sort(found.begin(), found.end());
