@@ -12,6 +12,7 @@
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 #include "sound/sound_effects.h"
+#include "framework/process_memory.h"
 #include "framework/timer.h"
 
 namespace {
@@ -99,8 +100,8 @@ void tear_down(App_State_Record& s, CharacterWindows& windows) {
 
 }  // namespace
 
-void frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& clock) {
-    if (!frame_timing_gate(s, clock.absolute_time())) return;
+bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& clock) {
+    if (!frame_timing_gate(s, clock.absolute_time())) return false;
     fade_step(s, s.ui_components != nullptr);
     const double physics_step = physics_step_update(s);
     if (s.physics_enabled && s.ragdoll) s.ragdoll->Advance(static_cast<float>(physics_step), kPhysicsSubsteps);
@@ -112,10 +113,12 @@ void frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& cloc
     windows.present(s);
     float gravity_factor = 0.0f;
     if (gravity_update(s, &gravity_factor) && s.ragdoll) s.ragdoll->SetGravityFactor(gravity_factor);
+    return true;
 }
 
 void run_character(App_State_Record& s, CharacterWindows& windows, FrameClock& clock) {
     if (set_up(s, windows)) {
+        bool trimmed = false;
         while (!s.stop_character) {
             if (!windows.dispatch_pending(s)) break;
             if (s.stop_character) break;
@@ -125,7 +128,11 @@ void run_character(App_State_Record& s, CharacterWindows& windows, FrameClock& c
                 windows.wait_for_events(wait);
                 continue;
             }
-            frame_step(s, windows, clock);
+            // Start-up's scratch memory (file text, shader compiles) is free after the first frame.
+            if (frame_step(s, windows, clock) && !trimmed) {
+                return_freed_memory();
+                trimmed = true;
+            }
         }
     }
     s.character_loop_active = 0;

@@ -12,4 +12,5 @@ void character_thread_main(App_State_Record& s);
 void run_character(App_State_Record& s, CharacterWindows& windows, FrameClock& clock);
 
 // One frame step: gated by accumulated time, then fade, physics, frame time, update, render, present.
-void frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& clock);
+// True when the gate let a frame through.
+bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& clock);

@@ -1,3 +1,7 @@
 #include "app/startup.h"
+#include "framework/process_memory.h"
 
-int main() { return run_wobbleto(); }
+int main() {
+    limit_allocator_arenas();
+    return run_wobbleto();
+}

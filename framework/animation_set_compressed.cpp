@@ -25,14 +25,89 @@ double vector_error(const float* a, const float* b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-double rotation_error(const float* a, const float* b) {
-    double na = std::sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2] + double(a[3]) * a[3]);
-    double nb = std::sqrt(double(b[0]) * b[0] + double(b[1]) * b[1] + double(b[2]) * b[2] + double(b[3]) * b[3]);
-    if (na <= 0 || nb <= 0) return 0;
-    double d = std::fabs((double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2] + double(a[3]) * b[3]) /
-                         (na * nb));
-    return 2.0 * std::acos(std::min(1.0, d));
-}
+// Whether two rotations lie within an angle, compared by cosines: the key reduction asks
+// this for every dropped key of every span it tries, and an acos, two square roots and a
+// division each time were a third of loading the character. A zero rotation matches all.
+class RotationTolerance {
+public:
+    explicit RotationTolerance(double radians)
+        : min_cosine_(radians >= 2.0 * D3DX_PI ? -1.0 : std::cos(radians * 0.5)) {}
+    static double norm2(const float* a) {
+        return double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2] + double(a[3]) * a[3];
+    }
+    // |a.b| / (|a| |b|) >= cos(angle / 2), squared so that no root is needed; bb is norm2(b).
+    bool within(const float* a, const float* b, double bb) const {
+        const double aa = norm2(a);
+        if (aa <= 0 || bb <= 0 || min_cosine_ <= 0) return true;
+        const double ab = double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2] + double(a[3]) * b[3];
+        return ab * ab >= min_cosine_ * min_cosine_ * aa * bb;
+    }
+
+private:
+    double min_cosine_;
+};
+
+// Tolerance checks against the original keys, whose lengths are worked out once.
+class KeyTolerance {
+public:
+    KeyTolerance(int components, double tolerance, const std::vector<Key4>& keys)
+        : components_(components), tolerance_(tolerance), rotation_(tolerance), keys_(keys) {
+        if (components == 4)
+            for (const Key4& k : keys) norms_.push_back(RotationTolerance::norm2(k.v));
+    }
+    bool within(const float* v, std::size_t key) const {
+        return components_ == 4 ? rotation_.within(v, keys_[key].v, norms_[key])
+                                : vector_error(v, keys_[key].v) <= tolerance_;
+    }
+
+private:
+    int components_;
+    double tolerance_;
+    RotationTolerance rotation_;
+    const std::vector<Key4>& keys_;
+    std::vector<double> norms_;
+};
+
+// The slerp from one key to another with its arc worked out once, for sampling it at many
+// times: the arithmetic of D3DXQuaternionSlerp, so the same directions.
+class KeyArc {
+public:
+    KeyArc() = default;
+    KeyArc(const float* a, const float* b) : a_(a), b_(b) {
+        float cosom = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+        if (cosom < 0) {
+            cosom = -cosom;
+            sign_ = -1.0f;
+        }
+        curved_ = 1.0f - cosom > 1e-5f;
+        if (curved_) {
+            omega_ = std::acos(std::min(cosom, 1.0f));
+            sinom_ = std::sin(omega_);
+        }
+    }
+    void at(float t, float* out) const {
+        float s0 = 1.0f - t, s1 = t;
+        if (curved_) {
+            s0 = std::sin((1.0f - t) * omega_) / sinom_;
+            s1 = std::sin(t * omega_) / sinom_;
+        }
+        s1 *= sign_;
+        for (int c = 0; c < 4; ++c) out[c] = s0 * a_[c] + s1 * b_[c];
+        // D3DXQuaternionNormalize's arithmetic, inline.
+        const float len = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2] + out[3] * out[3]);
+        if (len == 0.0f || !std::isfinite(len)) {
+            for (int c = 0; c < 4; ++c) out[c] = 0.0f;
+        } else {
+            for (int c = 0; c < 4; ++c) out[c] = out[c] / len;
+        }
+    }
+
+private:
+    const float* a_ = nullptr;
+    const float* b_ = nullptr;
+    float sign_ = 1.0f, omega_ = 0.0f, sinom_ = 1.0f;
+    bool curved_ = false;
+};
 
 void interpolate(int components, const float* a, const float* b, float s, float* out) {
     if (components == 4) {
@@ -43,10 +118,6 @@ void interpolate(int components, const float* a, const float* b, float s, float*
     } else {
         for (int c = 0; c < components; ++c) out[c] = a[c] + (b[c] - a[c]) * s;
     }
-}
-
-double key_error(int components, const float* a, const float* b) {
-    return components == 4 ? rotation_error(a, b) : vector_error(a, b);
 }
 
 // Worst error that 16-bit steps of the given sizes can add to one key.
@@ -94,11 +165,10 @@ PackedChannel pack_channel(const std::vector<Key4>& keys, int components, double
     // Key reduction: keep a key only where interpolating over it would leave the tolerance.
     // Checked at the dropped keys' times; a rotation's arc between them can bulge a
     // little further than the chord of the checks, hence the margin.
-    const double reduce_within = components == 4 ? tolerance * 0.9 : tolerance;
+    const KeyTolerance reduce_within(components, components == 4 ? tolerance * 0.9 : tolerance, keys);
     std::vector<std::size_t> kept{0};
     bool constant = true;
-    for (std::size_t k = 1; k < n && constant; ++k)
-        constant = key_error(components, stored[0].v, keys[k].v) <= reduce_within;
+    for (std::size_t k = 1; k < n && constant; ++k) constant = reduce_within.within(stored[0].v, k);
     if (!constant) {
         std::size_t i = 0;
         while (i + 1 < n) {
@@ -106,10 +176,13 @@ PackedChannel pack_channel(const std::vector<Key4>& keys, int components, double
             for (std::size_t j = i + 2; j < n && j - i <= kMaxSpan; ++j) {
                 float span = keys[j].time - keys[i].time;
                 bool fits = span > 0;
+                const KeyArc arc = components == 4 ? KeyArc(stored[i].v, stored[j].v) : KeyArc();
                 for (std::size_t k = i + 1; k < j && fits; ++k) {
                     float v[4];
-                    interpolate(components, stored[i].v, stored[j].v, (keys[k].time - keys[i].time) / span, v);
-                    fits = key_error(components, v, keys[k].v) <= reduce_within;
+                    const float t = (keys[k].time - keys[i].time) / span;
+                    if (components == 4) arc.at(t, v);
+                    else interpolate(components, stored[i].v, stored[j].v, t, v);
+                    fits = reduce_within.within(v, k);
                 }
                 if (!fits) break;
                 best = j;

@@ -1,6 +1,7 @@
 #include "framework/device_resource_cache.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "framework/resource_cache.h"
 #include "framework/texture_from_file.h"
@@ -21,6 +22,15 @@ ResourceCache<CubeTexture>& cube_textures() {
     return cache;
 }
 
+// One file reached by a relative and an absolute path is one object, made once.
+std::string canonical(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
 // The cache's loader returns only the object; the result code and message come back here.
 // Keyed by device and path: objects of one device are no use on another.
 template <typename T, typename Make>
@@ -28,7 +38,7 @@ HRESULT cached(ResourceCache<T>& cache, RenderDevice* device, const std::string&
                Make make) {
     if (!out) return E_INVALIDARG;
     HRESULT hr = S_OK;
-    const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(device)) + ":" + path;
+    const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(device)) + ":" + canonical(path);
     *out = cache.get(key, [&](const std::string&) {
         std::shared_ptr<T> made;
         hr = make(path, &made);

@@ -23,9 +23,18 @@ private:
     const PhysicsSimulator* sim_;
 };
 
+// Pools for a world of a few dozen bodies: Bullet's defaults hold 4096 manifolds and
+// algorithms (megabytes written at start); a full pool falls back to the heap.
+inline btDefaultCollisionConstructionInfo small_world_pools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 128;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+    return info;
+}
+
 struct PhysicsSimulator::Bullet {
     explicit Bullet(const PhysicsSimulator* sim)
-        : dispatcher(&config, sim), world(&dispatcher, &broadphase, &solver, &config) {}
+        : config(small_world_pools()), dispatcher(&config, sim), world(&dispatcher, &broadphase, &solver, &config) {}
     btDefaultCollisionConfiguration config;
     TableDispatcher dispatcher;
     btDbvtBroadphase broadphase;

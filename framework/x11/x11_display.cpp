@@ -54,7 +54,10 @@ void wait_for_x11_events(X11Display& x, double timeout_seconds) {
     XFlush(x.display);
     if (XPending(x.display) > 0 || timeout_seconds <= 0) return;
     pollfd fd{ConnectionNumber(x.display), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(std::ceil(timeout_seconds * 1000.0)));
+    // To the deadline itself: whole milliseconds rounded up lose a frame in every few.
+    const double whole = std::floor(timeout_seconds);
+    const timespec timeout{static_cast<time_t>(whole), static_cast<long>((timeout_seconds - whole) * 1e9)};
+    ppoll(&fd, 1, &timeout, nullptr);
 }
 
 void flush_x11(X11Display& x) { XFlush(x.display); }

@@ -33,7 +33,7 @@ bool is_text_delimiter(std::uint8_t c) { return kDelimiters[c]; }
 // The common "-12.375" form without exponent, up to 15 significant digits: exact mantissa
 // over an exact power of ten, so the one division rounds correctly. False for anything else.
 bool parse_plain_decimal(const char* b, const char* e, double* out) {
-    constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     bool negative = false;
     if (b < e && (*b == '-' || *b == '+')) negative = *b++ == '-';
     std::uint64_t mantissa = 0;

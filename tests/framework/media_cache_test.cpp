@@ -7,7 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "framework/device_resource_cache.h"
+#include "framework/effect.h"
 #include "framework/media_search.h"
+#include "framework/null_render_device.h"
 #include "framework/resource_cache.h"
 
 namespace {
@@ -73,6 +76,21 @@ TEST(ResourceCache, SharesByPathAndForgetsReleasedObjects) {
     auto failed = cache.get("bad.fx", [](const std::string&) { return std::shared_ptr<int>(); });
     EXPECT_EQ(failed, nullptr);
     EXPECT_EQ(cache.get("bad.fx", load) != nullptr, true);  // a failure is not cached
+}
+
+// The scene asks for the effect by a relative path and the model by an absolute one: one
+// object, compiled once.
+TEST_F(InTempFolder, CachedEffectIsOneObjectWhateverThePath) {
+    ASSERT_EQ(std::system("cp '" WOBBLETO_EFFECT_SOURCE "' EffectParam.fx"), 0);
+    NullRenderDevice device;
+    std::shared_ptr<Effect> relative, absolute, other_device;
+    std::string error;
+    ASSERT_EQ(CreateEffectFromFileCached(&device, "EffectParam.fx", nullptr, 0, &relative, &error), S_OK) << error;
+    ASSERT_EQ(CreateEffectFromFileCached(&device, dir_ + "/./EffectParam.fx", nullptr, 0, &absolute, &error), S_OK);
+    EXPECT_EQ(relative, absolute);
+    NullRenderDevice device2;
+    ASSERT_EQ(CreateEffectFromFileCached(&device2, "EffectParam.fx", nullptr, 0, &other_device, &error), S_OK);
+    EXPECT_NE(relative, other_device);
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// Counts the frames a program presents on an X display, from outside the program: every
+// change of a top-level window's contents raises a damage event, and the events of one frame
+// (the image, the shape) arrive within a few milliseconds of server time. Watches windows of
+// one WM_CLASS.
+//
+//   bench_frame_watch CLASS
+//
+// Prints "ready" once it watches, "first_frame_at SECONDS" (CLOCK_REALTIME, since the epoch)
+// when the first frame of a CLASS window arrives, and "mark SECONDS FRAMES" on every SIGUSR1
+// (SECONDS on CLOCK_MONOTONIC). Ends on SIGTERM or when the display goes.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr unsigned long kSameFrameMs = 5;  // frames are at least 16 ms apart
+
+double clock_seconds(clockid_t id) {
+    timespec t{};
+    clock_gettime(id, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+struct Watched {
+    bool checked = false;  // class read once it was set
+    bool match = false;
+};
+
+std::string class_of(Display* d, Window w) {
+    XClassHint hint{};
+    if (!XGetClassHint(d, w, &hint)) return {};
+    std::string name = hint.res_class ? hint.res_class : "";
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return name;
+}
+
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s WM_CLASS\n", argv[0]);
+        return 2;
+    }
+    const std::string wanted = argv[1];
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "frame_watch: cannot open the display\n");
+        return 1;
+    }
+    int damage_event = 0, damage_error = 0;
+    if (!XDamageQueryExtension(d, &damage_event, &damage_error)) {
+        std::fprintf(stderr, "frame_watch: the display has no DAMAGE extension\n");
+        return 1;
+    }
+    XSetErrorHandler(ignore_errors);  // windows vanish between an event and our request
+    const Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureNotifyMask);
+
+    std::map<Window, Watched> windows;
+    auto watch = [&](Window w) {
+        if (windows.count(w)) return;
+        windows[w] = Watched{};
+        XDamageCreate(d, w, XDamageReportRawRectangles);
+    };
+    Window root_return, parent, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, root, &root_return, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) watch(children[i]);
+        if (children) XFree(children);
+    }
+    XFlush(d);
+
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGUSR1);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    const int sfd = signalfd(-1, &signals, SFD_CLOEXEC);
+    XSync(d, False);
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    long frames = 0;
+    bool first_seen = false;
+    bool have_last = false;
+    unsigned long last_time = 0;
+    auto drain = [&] {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == CreateNotify) {
+                watch(e.xcreatewindow.window);
+            } else if (e.type == DestroyNotify) {
+                windows.erase(e.xdestroywindow.window);
+            } else if (e.type == damage_event + XDamageNotify) {
+                const auto& de = reinterpret_cast<const XDamageNotifyEvent&>(e);
+                auto it = windows.find(de.drawable);
+                if (it == windows.end()) continue;
+                if (!it->second.checked) {
+                    const std::string c = class_of(d, de.drawable);
+                    if (!c.empty()) it->second = Watched{true, c == wanted};
+                }
+                if (!it->second.match) continue;
+                if (!first_seen) {
+                    first_seen = true;
+                    std::printf("first_frame_at %.6f\n", clock_seconds(CLOCK_REALTIME));
+                    std::fflush(stdout);
+                }
+                if (!have_last || de.timestamp - last_time > kSameFrameMs) ++frames;
+                have_last = true;
+                last_time = de.timestamp;
+            }
+        }
+    };
+    for (;;) {
+        drain();
+        pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {sfd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[0].revents & (POLLERR | POLLHUP)) break;
+        if (fds[1].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (read(sfd, &info, sizeof info) != sizeof info) continue;
+            if (info.ssi_signo != SIGUSR1) break;
+            // Count what the server has already sent before the mark.
+            XSync(d, False);
+            drain();
+            std::printf("mark %.3f %ld\n", clock_seconds(CLOCK_MONOTONIC), frames);
+            std::fflush(stdout);
+        }
+    }
+    XCloseDisplay(d);
+    return 0;
+}
