@@ -1,11 +1,14 @@
 // The character's frame on llvmpipe and X11: render plus read-back of the 222 x 222 target
-// (the real character when its media are built, and the stand-in shape), the read-back
+// (the real character walking, with the ragdoll pinned to it, and the stand-in shape), the read-back
 // alone, and presenting one frame in the window (shape, image put, and the server's work).
-// Starts an Xvfb of its own when DISPLAY is not set.
+// Starts an Xvfb of its own when DISPLAY is not set. WOBBLETO_BENCH_IMAGE=file.ppm saves the
+// character's frame; WOBBLETO_HOME reads the media from another folder. CPU time is the
+// process's: llvmpipe draws in threads of its own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -15,15 +18,33 @@
 #include "framework/device_framework.h"
 #include "framework/x11/layered_window.h"
 #include "framework/x11/x11_display.h"
+#include "behaviour/segment_data.h"
+#include "behaviour/wob_behavior.h"
+#include "framework/d3dx_mesh.h"
 #include "model/character_mesh.h"
+#include "model/mesh_hierarchy.h"
+#include "physics/wobbleto_ragdoll.h"
 #include "tests/support/xvfb_session.h"
 
 namespace {
 
-// The device, the scene's objects and the character, made once.
+// A segment of the behaviour file by name.
+Segment_data* find_segment_named(const wob_behavior& b, const char* name) {
+    for (const auto& seg : b.segments) {
+        if (!seg || !seg->name) continue;
+        std::size_t i = 0;
+        while (name[i] && seg->name[i] == static_cast<char16_t>(name[i])) ++i;
+        if (!name[i] && !seg->name[i]) return seg.get();
+    }
+    return nullptr;
+}
+
+// The program's long-lived objects (device, character, behaviour, ragdoll), made as start-up
+// makes them, with the character half a second into its walk loop.
 struct Scene {
     Scene() {
-        if (chdir(WOBBLETO_MEDIA_DIR) != 0) return;
+        const char* home = std::getenv("WOBBLETO_HOME");  // another installation folder to compare
+        if (chdir(home ? home : WOBBLETO_MEDIA_DIR) != 0) return;
         register_device_callbacks(framework, s);
         framework.CreateDevice(true, 200, 200, IsDeviceAcceptable, ModifyDeviceSettings, &s);
         s.device = framework.GetDevice();
@@ -35,28 +56,69 @@ struct Scene {
             delete s.mesh;
             s.mesh = nullptr;
         }
+        s.behavior = new wob_behavior;
+        s.behavior->load_file("walk_test.xml");
+        s.ragdoll = new Wobbleto_Ragdoll(s.device, s.mesh);
         create_presentation_surfaces(s);
-        s.home_capture_pending = 0;
-        scene_step(s);
+        scene_step(s);  // places the floor and the home position, as the first frame does
+        s.character_position = s.home_position;
+        Segment_data* walk = s.mesh ? find_segment_named(*s.behavior, "walk_loop") : nullptr;
+        if (walk) s.mesh->PlaySegment(0, walk, 1, 0.0);
+        s.frame_time = 1.0 / 60.0;
+        for (int frame = 0; frame < 30 && s.mesh; ++frame) {
+            s.mesh->Update(s.frame_time);
+            scene_step(s);
+            render_character(s, *s.presentation);
+        }
+        walking = walk != nullptr;
+        position = s.character_position;
     }
     ~Scene() {
         release_presentation_surfaces(s);
+        delete s.ragdoll;
+        s.ragdoll = nullptr;
+        delete s.behavior;
+        s.behavior = nullptr;
         if (s.mesh) {
             s.mesh->Release();
             delete s.mesh;
         }
         framework.Shutdown(0);
     }
+    // One frame's render as the program runs it (ragdoll update, pose, draw, read-back), at
+    // the same place every time: root motion would carry the character out of its window.
     void render(CCharacterMesh* mesh) {
         CCharacterMesh* kept = s.mesh;
         s.mesh = mesh;
-        s.character_position = D3DXVECTOR3(0, 0, 0);  // root motion would carry it away
+        s.character_position = position;
+        scene_step(s);
         render_character(s, *s.presentation);
         s.mesh = kept;
+    }
+    // Pixels of the read-back image that are not the colour key.
+    int drawn_pixels() const {
+        int n = 0;
+        for (std::uint32_t p : s.presentation->character_copy_surface) n += (p & 0xFFFFFFu) != 0xFFFFFFu;
+        return n;
+    }
+    // The frame as a binary PPM, to look at what was timed.
+    void save_image(const char* path) const {
+        const CharacterPresentation& p = *s.presentation;
+        std::FILE* f = std::fopen(path, "wb");
+        if (!f) return;
+        std::fprintf(f, "P6\n%d %d\n255\n", p.width, p.height);
+        for (std::uint32_t px : p.character_copy_surface) {
+            const unsigned char rgb[3] = {static_cast<unsigned char>(px >> 16), static_cast<unsigned char>(px >> 8),
+                                          static_cast<unsigned char>(px)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+        std::fclose(f);
     }
     // The model draws with the process's record.
     App_State_Record& s = App_State;
     DeviceFramework framework;
+    D3DXVECTOR3 position{0, 0, 0};
+    bool walking = false;
 };
 
 Scene& scene() {
@@ -66,13 +128,21 @@ Scene& scene() {
 
 void BM_RenderAndReadBackCharacter(benchmark::State& state) {
     Scene& sc = scene();
-    if (!sc.s.device || !sc.s.mesh) {
-        state.SkipWithError("no device or no character (build the media first)");
+    if (!sc.s.device || !sc.s.mesh || !sc.walking) {
+        state.SkipWithError("no device, no character or no walk_loop segment (build the media first)");
+        return;
+    }
+    sc.render(sc.s.mesh);
+    if (sc.drawn_pixels() < 2000) {
+        state.SkipWithError("the character is not in the image");
         return;
     }
     for (auto _ : state) sc.render(sc.s.mesh);
+    if (const char* path = std::getenv("WOBBLETO_BENCH_IMAGE")) sc.save_image(path);
+    state.counters["pixels"] = sc.drawn_pixels();
+    state.counters["faces"] = sc.s.mesh->skinned_container ? sc.s.mesh->skinned_container->MeshData.pMesh->GetNumFaces() : 0;
 }
-BENCHMARK(BM_RenderAndReadBackCharacter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderAndReadBackCharacter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_RenderAndReadBackStandIn(benchmark::State& state) {
     Scene& sc = scene();
@@ -80,9 +150,14 @@ void BM_RenderAndReadBackStandIn(benchmark::State& state) {
         state.SkipWithError("no device");
         return;
     }
+    sc.render(nullptr);
+    if (sc.drawn_pixels() == 0) {
+        state.SkipWithError("the stand-in is not in the image");
+        return;
+    }
     for (auto _ : state) sc.render(nullptr);
 }
-BENCHMARK(BM_RenderAndReadBackStandIn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderAndReadBackStandIn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ReadBackOnly(benchmark::State& state) {
     Scene& sc = scene();
@@ -94,7 +169,7 @@ void BM_ReadBackOnly(benchmark::State& state) {
     for (auto _ : state)
         sc.s.device->GetRenderTargetData(p.character_target.get(), p.character_copy_surface.data(), p.width);
 }
-BENCHMARK(BM_ReadBackOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadBackOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The window on a display: two frames a pixel apart, so the shape changes every time.
 struct Window {

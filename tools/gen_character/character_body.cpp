@@ -156,8 +156,9 @@ SuperellipsoidShape torso_shape() {
     return solid(D3DXVECTOR3(0, 2.45f, 0), {1.66f, 1.62f, 1.2f}, 0.6f, 0.7f, 15, 28, skin_tiles::kTorso);
 }
 
-MeshData build_character_body(const Skeleton& s) {
+MeshData build_character_body(const Skeleton& s, float detail) {
     MeshData mesh;
+    mesh.detail = detail;
 
     // Head with its face, ears and antenna.
     SuperellipsoidShape head = head_shape();

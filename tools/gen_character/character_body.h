@@ -5,7 +5,11 @@
 #include "tools/gen_character/mesh_shapes.h"
 #include "tools/gen_character/skeleton.h"
 
-MeshData build_character_body(const Skeleton& skeleton);
+// The character is about 140 pixels tall on the desktop: half the rings and segments of
+// its shapes look the same there and cost a quarter of the drawing.
+constexpr float kDefaultMeshDetail = 0.5f;
+
+MeshData build_character_body(const Skeleton& skeleton, float detail = kDefaultMeshDetail);
 
 // Shapes the texture painter follows.
 SuperellipsoidShape head_shape();

@@ -29,10 +29,10 @@ std::vector<int> animation_frame_order() {
     return order;
 }
 
-CharacterModel build_character_model() {
+CharacterModel build_character_model(float detail) {
     CharacterModel model;
     model.skeleton = build_skeleton();
-    model.mesh = build_character_body(model.skeleton);
+    model.mesh = build_character_body(model.skeleton, detail);
 
     // Bones: the frames that carry weight, in frame-index order.
     std::set<int> used;

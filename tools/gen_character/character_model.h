@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/gen_character/character_body.h"
 #include "tools/gen_character/life_clip.h"
 #include "tools/gen_character/mesh_shapes.h"
 #include "tools/gen_character/rig_contract.h"
@@ -30,7 +31,8 @@ struct CharacterModel {
     int clip_ticks = 0;                  // the set's period in ticks
 };
 
-CharacterModel build_character_model();
+// detail: the share of the shapes' rings and segments (see build_character_body).
+CharacterModel build_character_model(float detail = kDefaultMeshDetail);
 
 // Keys that are not finite or rotations that are not unit quaternions, in words.
 std::vector<std::string> check_tracks(const CharacterModel& model);

@@ -1,8 +1,10 @@
-// gen_character OUTPUT_DIR: writes the character file, its texture and the behaviour
-// file into the installation folder. Refuses (exit 1, nothing written) when the
-// character breaks the contract its loader and ragdoll rely on.
+// gen_character OUTPUT_DIR [--detail F]: writes the character file, its texture and the
+// behaviour file into the installation folder; F is the share of the shapes' rings and
+// segments (default kDefaultMeshDetail; 1 is the full mesh). Refuses (exit 1, nothing
+// written) when the character breaks the contract its loader and ragdoll rely on.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -45,8 +47,14 @@ bool write_file(const fs::path& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gen_character OUTPUT_DIR\n");
+    float detail = kDefaultMeshDetail;
+    if (argc == 4 && std::string(argv[2]) == "--detail") {
+        char* end = nullptr;
+        detail = std::strtof(argv[3], &end);
+        if (*end != '\0' || !(detail > 0.0f && detail <= 4.0f)) argc = 0;
+    }
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: gen_character OUTPUT_DIR [--detail F]   (0 < F <= 4)\n");
         return 2;
     }
     auto begin = std::chrono::steady_clock::now();
@@ -54,7 +62,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(dir, ec);
 
-    CharacterModel model = build_character_model();
+    CharacterModel model = build_character_model(detail);
     std::string text = character_file_text(model);
 
     // Check what will be written, read back from its own text.

@@ -25,6 +25,11 @@ float dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return D3DXVec3Dot(&a, &
 
 // Adds the quads of a grid of rows x columns vertices starting at base, each triangle
 // wound so that it faces along its vertices' normals; degenerate ones are left out.
+// A shape's count of rings or segments at the mesh's detail.
+int scaled(int count, float detail, int minimum) {
+    return std::max(minimum, static_cast<int>(std::lround(count * detail)));
+}
+
 void add_grid_faces(MeshData& mesh, std::uint32_t base, int rows, int columns) {
     auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         const MeshVertex &va = mesh.vertices[a], &vb = mesh.vertices[b], &vc = mesh.vertices[c];
@@ -80,11 +85,12 @@ void superellipsoid_point(const SuperellipsoidShape& s, float longitude, float l
 
 void add_superellipsoid(MeshData& mesh, const SuperellipsoidShape& s, const WeightFunction& weights) {
     std::uint32_t base = static_cast<std::uint32_t>(mesh.vertices.size());
-    int rows = s.rings + 1, columns = s.segments + 1;
+    const int rings = scaled(s.rings, mesh.detail, 4), segments = scaled(s.segments, mesh.detail, 6);
+    int rows = rings + 1, columns = segments + 1;
     for (int r = 0; r < rows; ++r) {
-        float latitude = static_cast<float>(r) / s.rings;
+        float latitude = static_cast<float>(r) / rings;
         for (int c = 0; c < columns; ++c) {
-            float longitude = static_cast<float>(c) / s.segments;
+            float longitude = static_cast<float>(c) / segments;
             MeshVertex v;
             superellipsoid_point(s, longitude, latitude, &v.position, &v.normal);
             D3DXVECTOR3 local = v.position - s.centre;
@@ -130,8 +136,8 @@ void add_tube(MeshData& mesh, const TubeShape& t, const WeightFunction& weights)
         float radius, s, cap;  // cap: 0 on the body, towards 1 at a cap's tip (negative at the start)
     };
     std::vector<Station> stations;
-    const int cap_rings = 5;
-    int body_rings = std::max(2, static_cast<int>(total * t.rings_per_unit));
+    const int cap_rings = scaled(5, mesh.detail, 2);
+    int body_rings = std::max(2, static_cast<int>(total * t.rings_per_unit * mesh.detail));
     D3DXVECTOR3 tangent;
     if (t.cap_start) {
         D3DXVECTOR3 c = point_at(0, &tangent);
@@ -168,14 +174,15 @@ void add_tube(MeshData& mesh, const TubeShape& t, const WeightFunction& weights)
     if (D3DXVec3LengthSq(&side) < 1e-8f) side = cross(stations.front().tangent, D3DXVECTOR3(0, 1, 0));  // up along the tube
     if (D3DXVec3LengthSq(&side) < 1e-8f) side = cross(stations.front().tangent, D3DXVECTOR3(1, 0, 0));
     side = normalised(side);
-    int columns = t.segments + 1;
+    const int segments = scaled(t.segments, mesh.detail, 5);
+    int columns = segments + 1;
     for (size_t k = 0; k < stations.size(); ++k) {
         const Station& st = stations[k];
         D3DXVECTOR3 n = st.tangent;
         side = normalised(side - n * dot(side, n));
         D3DXVECTOR3 front = cross(side, n);  // points along up at the start
         for (int c = 0; c < columns; ++c) {
-            float a = 2 * kPi * c / t.segments;
+            float a = 2 * kPi * c / segments;
             D3DXVECTOR3 radial = front * std::cos(a) + side * std::sin(a);
             MeshVertex v;
             v.position = st.centre + radial * st.radius;
@@ -186,7 +193,7 @@ void add_tube(MeshData& mesh, const TubeShape& t, const WeightFunction& weights)
                 v.normal = radial;
             }
             if (st.radius < 1e-5f) v.normal = n * (st.cap < 0 ? -1.0f : 1.0f);
-            v.u = tile_u(t.tile, static_cast<float>(c) / t.segments);
+            v.u = tile_u(t.tile, static_cast<float>(c) / segments);
             v.v = tile_v(t.tile, std::clamp(st.s + st.cap * 0.05f, 0.0f, 1.0f));
             v.influences = weights(v.position, st.s);
             mesh.vertices.push_back(std::move(v));

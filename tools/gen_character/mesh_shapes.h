@@ -23,6 +23,9 @@ struct MeshVertex {
 struct MeshData {
     std::vector<MeshVertex> vertices;
     std::vector<std::array<std::uint32_t, 3>> faces;  // clockwise seen from outside
+    // Share of each shape's rings and segments that the shapes below build (each keeps
+    // enough to stay round).
+    float detail = 1.0f;
 };
 
 // A rectangle of the texture, in texture coordinates (v grows downwards).
