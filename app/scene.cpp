@@ -1,5 +1,6 @@
 #include "app/scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -7,7 +8,9 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/character_presentation.h"
+#include "framework/dds_reader.h"
 #include "framework/desktop_size.h"
+#include "framework/environment_light.h"
 #include "framework/device_resource_cache.h"
 #include "framework/media_search.h"
 #include "model/character_mesh.h"
@@ -68,6 +71,23 @@ void set_effect_parameters(App_State_Record& s) {
     D3DXMatrixMultiply(&world_view_projection, &root, &s.view_projection);
     e.SetMatrix("g_mWorldView", &world_view);
     e.SetMatrix("g_mWorldViewProjection", &world_view_projection);
+}
+
+// The studio's ambient light as the effect's quadratic forms: a few numbers instead of a cube
+// lookup per vertex. Order 2 blurs as much as the lookup did; a 16 x 16 level is plenty.
+constexpr int kAmbientLightLevel = 2;
+void set_ambient_light(Effect& effect, const std::string& cube_path) {
+    TextureImages cube;
+    std::string error;
+    D3DXMATRIX forms[3];
+    if (!read_dds_file(cube_path, &cube, &error) ||
+        !environment_light_forms(cube, std::min(kAmbientLightLevel, cube.levels - 1), forms)) {
+        std::fprintf(stderr, "%s: no ambient light (%s)\n", cube_path.c_str(), error.empty() ? "not a cube" : error.c_str());
+        return;
+    }
+    effect.SetMatrix("g_mAmbientRed", &forms[0]);
+    effect.SetMatrix("g_mAmbientGreen", &forms[1]);
+    effect.SetMatrix("g_mAmbientBlue", &forms[2]);
 }
 
 // STAND-IN until the model lands: the test shape through the scene effect.
@@ -131,6 +151,7 @@ HRESULT OnCreateDevice(RenderDevice* device, void* user_context) {
         return hr;
     }
     s.effect->SetTexture("g_txEnvMap", s.environment_map);
+    set_ambient_light(*s.effect, path);
     return S_OK;
 }
 

@@ -11,6 +11,11 @@ parameter shared float4 g_vLightColor = 1.5 1.5 1.5 1.5
 parameter shared float4x4 g_mViewInv
 parameter shared float4x4 g_mWorldView
 parameter shared float4x4 g_mWorldViewProjection
+// The studio's ambient light, set once from the cube: per channel, the light towards a
+// world normal n is (n, 1) M (n, 1) (its spherical harmonics up to order 2).
+parameter shared float4x4 g_mAmbientRed
+parameter shared float4x4 g_mAmbientGreen
+parameter shared float4x4 g_mAmbientBlue
 
 // Per material (the model's texture and environment; defaults from the character file).
 parameter texture g_txScene
@@ -30,9 +35,9 @@ vec3 to_linear(vec3 c) { return c * c; }
 vec3 to_display(vec3 c) { return sqrt(c); }
 endglsl
 
-// The studio is looked up per vertex: its light changes slowly over the surface, the glossy
-// reflection is blurred, and the mesh is dense; a software rasteriser pays dearly for cube
-// lookups per pixel.
+// The studio is looked up per vertex: its light changes slowly over the surface and the glossy
+// reflection is blurred; a software rasteriser pays dearly for cube lookups per pixel. The
+// ambient light, the most blurred, needs no lookup at all.
 glsl skin_vertex
 out vec3 v_view_position;
 out vec3 v_view_normal;
@@ -47,7 +52,9 @@ void main() {
     v_view_normal = mat3(g_mWorldView) * in_normal;
     v_texcoord = in_texcoord;
     vec3 world_normal = normalize(mat3(g_mViewInv) * v_view_normal);
-    v_ambient = to_linear(textureLod(g_txEnvMap, world_normal, 5.0).rgb);
+    vec4 n4 = vec4(world_normal, 1.0);
+    v_ambient = max(vec3(dot(n4, g_mAmbientRed * n4), dot(n4, g_mAmbientGreen * n4), dot(n4, g_mAmbientBlue * n4)),
+                    0.0);
     v_rim_light = to_linear(textureLod(g_txEnvMap, world_normal, 3.0).rgb);
     vec3 view_reflection = reflect(normalize(v_view_position), normalize(v_view_normal));
     v_reflection = to_linear(textureLod(g_txEnvMap, mat3(g_mViewInv) * view_reflection, 1.5).rgb);

@@ -297,3 +297,19 @@ TEST(CharacterFile, AssimpReadsTheSameCharacter) {
 #endif
 
 }  // namespace
+
+// The generator's mesh detail: fewer faces, the same skeleton and skin bones, and a mesh
+// that still keeps the contract, at every detail the generator accepts.
+TEST(CharacterModel, MeshDetailChangesOnlyTheDensity) {
+    const CharacterModel full = build_character_model(1.0f);
+    const CharacterModel light = build_character_model(kDefaultMeshDetail);
+    const CharacterModel coarse = build_character_model(0.05f);
+    EXPECT_LT(light.mesh.faces.size(), full.mesh.faces.size() * 6 / 10);
+    EXPECT_LT(coarse.mesh.faces.size(), light.mesh.faces.size());
+    for (const CharacterModel* m : {&full, &light, &coarse}) {
+        EXPECT_EQ(m->bone_frames, full.bone_frames);
+        EXPECT_TRUE(check_rig_contract(describe_model_rig(*m)).empty());
+        for (const auto& f : m->mesh.faces)
+            for (std::uint32_t i : f) ASSERT_LT(i, m->mesh.vertices.size());
+    }
+}

@@ -45,6 +45,17 @@ D3DXVECTOR3 front_surface(const SuperellipsoidShape& s, float x, float y) {
     return hit;
 }
 
+// Shapes that bend at a joint keep all their rings and segments while this lives: their skin
+// blends between two bones over a few rings, and fewer would fold at the joint.
+struct FullDetail {
+    explicit FullDetail(MeshData& m) : mesh(m), kept(m.detail) { mesh.detail = 1.0f; }
+    ~FullDetail() { mesh.detail = kept; }
+    FullDetail(const FullDetail&) = delete;
+    FullDetail& operator=(const FullDetail&) = delete;
+    MeshData& mesh;
+    float kept;
+};
+
 // Weights sliding from one bone to the next between two heights.
 WeightFunction blend_by_height(int lower, int upper, float y0, float y1) {
     return [=](const D3DXVECTOR3& p, float) {
@@ -84,10 +95,13 @@ void add_arm(MeshData& mesh, const Skeleton& s, const Side& side) {
     arm.segments = 10;
     arm.rings_per_unit = 4;
     arm.tile = skin_tiles::kLimb;
-    add_tube(mesh, arm, [=](const D3DXVECTOR3&, float t) {
-        float w = smooth_step(elbow_at - 0.14f, elbow_at + 0.14f, t);
-        return Influences{{side.upper_arm, 1 - w}, {side.forearm, w}};
-    });
+    {
+        FullDetail bends(mesh);
+        add_tube(mesh, arm, [=](const D3DXVECTOR3&, float t) {
+            float w = smooth_step(elbow_at - 0.14f, elbow_at + 0.14f, t);
+            return Influences{{side.upper_arm, 1 - w}, {side.forearm, w}};
+        });
+    }
 
     // Mitten: a flat paddle, a thumb towards the front and a cuff at the wrist.
     D3DXVECTOR3 hand = position_of(s.frame(side.hand).combined);
@@ -116,10 +130,13 @@ void add_leg(MeshData& mesh, const Skeleton& s, const Side& side) {
     D3DXVECTOR3 a = knee - (hip + D3DXVECTOR3(0, -0.2f, 0)), b = ankle - knee;
     float la = D3DXVec3Length(&a), lb = D3DXVec3Length(&b);
     float knee_at = la / (la + lb + 0.35f);
-    add_tube(mesh, leg, [=](const D3DXVECTOR3&, float t) {
-        float w = smooth_step(knee_at - 0.12f, knee_at + 0.12f, t);
-        return Influences{{side.thigh, 1 - w}, {side.shin, w}};
-    });
+    {
+        FullDetail bends(mesh);
+        add_tube(mesh, leg, [=](const D3DXVECTOR3&, float t) {
+            float w = smooth_step(knee_at - 0.12f, knee_at + 0.12f, t);
+            return Influences{{side.thigh, 1 - w}, {side.shin, w}};
+        });
+    }
 
     // Shorts' leg openings ride on the thighs, so a swinging leg stays covered.
     D3DXVECTOR3 thigh_axis = unit(knee - hip);
@@ -194,10 +211,12 @@ MeshData build_character_body(const Skeleton& s, float detail) {
     neck.rings_per_unit = 10;
     neck.tile = skin_tiles::kLimb;
     neck.cap_start = neck.cap_end = false;
-    add_tube(mesh, neck, blend_by_height(kNeck, kHead, 3.85f, 4.5f));
-
-    // Torso: chest above, pelvis below, blended at the waist.
-    add_superellipsoid(mesh, torso_shape(), blend_by_height(kPelvis, kChest, 1.1f, 2.2f));
+    {
+        FullDetail bends(mesh);
+        add_tube(mesh, neck, blend_by_height(kNeck, kHead, 3.85f, 4.5f));
+        // Torso: chest above, pelvis below, blended at the waist.
+        add_superellipsoid(mesh, torso_shape(), blend_by_height(kPelvis, kChest, 1.1f, 2.2f));
+    }
     {
         D3DXVECTOR3 at = front_surface(torso_shape(), 0, 2.65f);
         SuperellipsoidShape badge = oriented(solid(at + D3DXVECTOR3(0, 0, 0.03f), {0.55f, 0.09f, 0.55f}, 0.35f, 1, 6, 20,

@@ -6,7 +6,7 @@
 #include "tools/gen_character/skeleton.h"
 
 // The character is about 140 pixels tall on the desktop: half the rings and segments of
-// its shapes look the same there and cost a quarter of the drawing.
+// its rigid shapes look the same there (5328 faces instead of 11304).
 constexpr float kDefaultMeshDetail = 0.5f;
 
 MeshData build_character_body(const Skeleton& skeleton, float detail = kDefaultMeshDetail);
