@@ -3,7 +3,12 @@
 //   build/bench_physics --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <string_view>
+
 #include "app/app_state.h"
+#include "app/scene.h"
+#include "behaviour/segment_data.h"
+#include "behaviour/wob_behavior.h"
 #include "behaviour/mouse_data.h"
 #include "framework/null_render_device.h"
 #include "model/character_mesh.h"
@@ -60,39 +65,64 @@ void BM_AdvanceWhileTumbling(benchmark::State& state) {
 }
 BENCHMARK(BM_AdvanceWhileTumbling)->Unit(benchmark::kMicrosecond);
 
-// The advance while the animation leads (weight 0): the bodies are pinned to the
-// walking skeleton every frame and fall for one frame in between. This is the cost
-// of every frame while the character walks.
-void BM_AdvancePinnedToTheAnimation(benchmark::State& state) {
+// The advance while the animation leads (weight 0), as the program runs it: its desktop
+// (1280 x 1024, the eye moved back for the width), its floor and home position from the
+// first scene step, the character walking its walk loop from home with root motion, and the
+// frame's order (advance, then model update and scene step, then the ragdoll's update that
+// pins the bodies to the skeleton). This is the cost of every frame while the character walks.
+void BM_AdvancePinnedToTheWalk(benchmark::State& state) {
     NullRenderDevice device;
     CCharacterMesh mesh;
-    if (FAILED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X"))) {
-        state.SkipWithError("Wob_Idles.X not found: build the media target first");
+    wob_behavior behavior;
+    if (FAILED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X")) ||
+        !behavior.load_file(WOBBLETO_MEDIA_DIR "/walk_test.xml")) {
+        state.SkipWithError("Wob_Idles.X or walk_test.xml not found: build the media target first");
         return;
     }
-    auto r = falling_ragdoll(&mesh);
-    r->physics_weight = 0.0f;
-    App_State.character_position = D3DXVECTOR3(30, -12, -30);
-    D3DXMATRIX world;
-    D3DXMatrixIdentity(&world);
-    mesh.PlayClip(0, 0.0, 0.0, 1, nullptr);
-    mouse_data m;
-    for (auto _ : state) {
-        state.PauseTiming();
-        mesh.Update(kFrame);
-        mesh.root_motion = D3DXVECTOR3(0, 0, 0);  // walking on the spot, clear of walls and floor
-        mesh.root->TransformationMatrix._41 = App_State.character_position.x;
-        mesh.root->TransformationMatrix._42 = App_State.character_position.y;
-        mesh.root->TransformationMatrix._43 = App_State.character_position.z;
-        mesh.ComposeAnimated(mesh.root, &world);
-        r->Update(&mesh, m);
-        mesh.ComposePose(mesh.root, &world);
-        state.ResumeTiming();
-        r->Advance(kFrame, 10);
+    Segment_data* walk = nullptr;
+    for (const auto& seg : behavior.segments)
+        if (seg && seg->name && std::u16string_view(seg->name) == u"walk_loop") walk = seg.get();
+    if (!walk) {
+        state.SkipWithError("no walk_loop segment");
+        return;
     }
-    state.SetLabel("0.016 s in 10 substeps, bodies pinned to the walking skeleton");
+    App_State_Record& s = App_State;
+    s.screen_width = 1280;
+    s.screen_height = 1024;
+    s.screen_aspect = 1280.0f / 1024.0f;
+    s.eye_position = D3DXVECTOR3(0, 0, -1000.0f * 1280 / 1024.0f);
+    s.character_position = D3DXVECTOR3(0, 0, 0);
+    s.home_capture_pending = 1;
+    D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
+    s.mesh = &mesh;
+    auto r = std::make_unique<Wobbleto_Ragdoll>(nullptr, &mesh);
+    s.ragdoll = r.get();
+    for (int i = 0; i < kObstacleBodyCount; ++i) r->MoveObstacle(i, D3DXVECTOR3(-10000, 0, 0), false);
+    r->SetGravityFactor(9.0f);
+    scene_step(s);  // the first frame's home capture places the floor
+    s.character_position = s.home_position;
+    mesh.PlaySegment(0, walk, 1, 0.0);
+    s.frame_time = kFrame;
+    mouse_data m;
+    int frame = 0;
+    for (auto _ : state) {
+        r->Advance(kFrame, 10);
+        state.PauseTiming();
+        // Back home before the walk leaves the screen, as the behaviour brings it back.
+        if (++frame % 240 == 0) s.character_position = s.home_position;
+        mesh.Update(kFrame);
+        scene_step(s);
+        mesh.ComposeAnimated(mesh.root, &s.world_matrix);
+        r->Update(&mesh, m);
+        mesh.ComposePose(mesh.root, &s.world_matrix);
+        state.ResumeTiming();
+    }
+    s.ragdoll = nullptr;
+    s.mesh = nullptr;
+    state.SetLabel("0.016 s in 10 substeps, bodies pinned to the walk, the program's desktop and floor");
 }
-BENCHMARK(BM_AdvancePinnedToTheAnimation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AdvancePinnedToTheWalk)->Unit(benchmark::kMicrosecond);
 
 // The per-frame update while a body is held and dragged (the busiest path), with
 // the generated character's skeleton to pose.
