@@ -69,6 +69,13 @@ void mouse_data::track_buttons(const App_State_Record& s) {
 
 void mouse_data::update() {
     const App_State_Record& s = App_State;
+    // The pick and the ray are used only while a button is down or on the frame it changes:
+    // between clicks the cursor is not asked for (a round trip to the X server each time).
+    const bool buttons_matter = s.left_button_down || s.right_button_down || left_was_down || right_was_down;
+    if (!buttons_matter) {
+        track_buttons(s);
+        return;
+    }
     int x = 0, y = 0;
     if (query_cursor_position(x, y)) {
         pick(s, s.ragdoll ? s.ragdoll->bones : nullptr, static_cast<float>(x), static_cast<float>(y));

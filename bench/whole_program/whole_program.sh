@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The whole program as a user runs it: a private Xvfb (1280x1024) with xcompmgr, the toy and
-# xpenguins side by side. After a warm-up it measures, per process, the CPU time as a share of
-# one core, RSS, PSS and private dirty memory, the frames the toy presents a second and the
-# time from exec to its first presented frame, cold (empty shader cache) and warm. Prints one
-# table per repeat and the medians.
+# The whole program as a user runs it: a private Xvfb (1280x1024) with xcompmgr, trayer (the
+# tray the toy's icon docks in), the toy and xpenguins side by side. After a warm-up it
+# measures, per process, the CPU time as a share of one core, RSS, PSS and private dirty
+# memory, the frames the toy presents a second and the time from exec to its first presented
+# frame, cold (empty shader cache) and warm. Prints the medians of the repeats and each one.
 #
 #   bench/whole_program/whole_program.sh [-t SECONDS] [-w WARMUP] [-r REPEATS] [-B BASELINE]
 #                                        [-b BUILD_DIR] [-p PROGRAM]
@@ -30,7 +30,7 @@ watcher=$build/bench_frame_watch
 for f in "$program" "$watcher"; do
   [ -x "$f" ] || { echo "missing $f: build it first (cmake --build $build --target Wobbleto_Alpha bench_frame_watch)" >&2; exit 1; }
 done
-for tool in Xvfb xcompmgr xpenguins; do
+for tool in Xvfb xcompmgr xpenguins trayer; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/debian-packages.txt)" >&2; exit 1; }
 done
 program=$(realpath "$program")
@@ -62,8 +62,10 @@ start_toy() {
   pids+=("$watch")
   for _ in $(seq 100); do grep -qs ready "$watch_out" && break; sleep 0.05; done
   exec_at=$(now)
-  env XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" MESA_SHADER_CACHE_DIR="$work/mesa" \
-    ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}" "$program" >"$work/toy.$1.log" 2>&1 &
+  # No session bus (nothing starts one behind our back): the icon docks in trayer. Sound goes to
+  # OpenAL's null device, which mixes as a real one does.
+  env -u DBUS_SESSION_BUS_ADDRESS XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
+    MESA_SHADER_CACHE_DIR="$work/mesa" ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}" "$program" >"$work/toy.$1.log" 2>&1 &
   toy=$!
   pids+=("$toy")
 }
@@ -110,6 +112,9 @@ for r in $(seq 1 "$repeats"); do
   xcompmgr >/dev/null 2>&1 &
   comp=$!
   pids+=("$comp")
+  trayer --edge bottom --align right --widthtype pixel --width 120 --height 28 >/dev/null 2>&1 &
+  tray=$!
+  pids+=("$tray")
   xpenguins -q >/dev/null 2>&1 &
   peng=$!
   pids+=("$peng")
@@ -126,15 +131,15 @@ for r in $(seq 1 "$repeats"); do
   cold=$(first_frame_ms)
   sleep "$warmup"
   declare -A start=()
-  for p in toy peng xvfb comp; do start[$p]=$(cpu_ticks "${!p}"); done
+  for p in toy peng xvfb comp tray; do start[$p]=$(cpu_ticks "${!p}"); done
   read -r m0 f0 <<<"$(mark)"
   sleep "$seconds"
   declare -A end=()
-  for p in toy peng xvfb comp; do end[$p]=$(cpu_ticks "${!p}"); done
+  for p in toy peng xvfb comp tray; do end[$p]=$(cpu_ticks "${!p}"); done
   read -r m1 f1 <<<"$(mark)"
   load_after=$(cut -d' ' -f1 /proc/loadavg)
   fps=$(awk -v f=$((f1 - f0)) -v a="$m0" -v b="$m1" 'BEGIN {printf "%.1f", f / (b - a)}')
-  for p in toy peng xvfb comp; do
+  for p in toy peng xvfb comp tray; do
     cpu=$(awk -v d=$((end[$p] - start[$p])) -v a="$m0" -v b="$m1" -v k="$tick" 'BEGIN {printf "%.2f", d / k / (b - a) * 100}')
     record "$r $p $cpu $(memory "${!p}")"
   done
@@ -159,12 +164,12 @@ function add(key, v) { all[key] = all[key] (all[key] == "" ? "" : " ") v }
 $2 == "extra" { add("fps", $3); add("cold", $4); add("warm", $5); add("base", $6); add("load", $7 "-" $8); next }
 { add($2 " cpu", $3); add($2 " rss", $4); add($2 " pss", $5); add($2 " dirty", $6) }
 END {
-  name["toy"] = "Wobbleto_Alpha"; name["peng"] = "xpenguins"; name["xvfb"] = "Xvfb (X server)"; name["comp"] = "xcompmgr"
+  name["toy"] = "Wobbleto_Alpha"; name["peng"] = "xpenguins"; name["xvfb"] = "Xvfb (X server)"; name["comp"] = "xcompmgr"; name["tray"] = "trayer"
   printf "%s\n", program
-  printf "Xvfb 1280x1024x24 + xcompmgr + the toy + xpenguins; %d s measured after %d s warm-up; %d repeats; load average %s\n\n", seconds, warmup, repeats, all["load"]
+  printf "Xvfb 1280x1024x24 + xcompmgr + trayer + the toy + xpenguins; %d s measured after %d s warm-up; %d repeats; load average %s\n\n", seconds, warmup, repeats, all["load"]
   printf "%-22s %9s %8s %8s %12s   %s\n", "median of repeats", "CPU %", "RSS MB", "PSS MB", "priv.dirty MB", "CPU % each repeat"
-  split("toy peng xvfb comp", order, " ")
-  for (i = 1; i <= 4; i++) {
+  split("toy peng xvfb comp tray", order, " ")
+  for (i = 1; i <= 5; i++) {
     p = order[i]
     printf "%-22s %9.2f %8.1f %8.1f %12.1f   %s\n", name[p], median(all[p " cpu"]), median(all[p " rss"]), median(all[p " pss"]), median(all[p " dirty"]), all[p " cpu"]
   }

@@ -108,8 +108,9 @@ std::unique_ptr<LayeredWindow> LayeredWindow::create(X11Display& x, const Layere
     a.background_pixel = 0xFFFFFF;  // the stock white background, which the colour key hides
     a.border_pixel = 0;
     a.colormap = n.colormap;
-    // Exposure is selected before the first map, or the first Expose is lost.
-    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask;
+    // Exposure is selected before the first map, or the first Expose is lost. No structure
+    // events: the window moves every frame and each move would wake the loop for nothing.
+    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask;
     w->window_ = XCreateWindow(d, RootWindow(d, screen), c.x, c.y, static_cast<unsigned>(c.width),
                                static_cast<unsigned>(c.height), 0, 24, InputOutput, info.visual,
                                CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &a);
@@ -129,7 +130,8 @@ std::unique_ptr<LayeredWindow> LayeredWindow::create(X11Display& x, const Layere
         }
     }
     n.image->byte_order = LSBFirst;  // our pixels are B, G, R, X in memory
-    std::memset(n.image->data, 0xFF, static_cast<std::size_t>(n.image->bytes_per_line) * c.height);
+    // The image stays as made (zero pages, not yet the process's own memory) until the first
+    // present: the shape hides everything before it, and the UI window's megabyte never shows.
 
     // Nothing to see or click until the first image.
     XShapeCombineRectangles(d, w->window_, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);

@@ -30,36 +30,39 @@ constexpr auto kDelimiters = [] {
 
 bool is_text_delimiter(std::uint8_t c) { return kDelimiters[c]; }
 
-// The common "-12.375" form without exponent, up to 15 significant digits: exact mantissa
-// over an exact power of ten, so the one division rounds correctly. False for anything else.
-bool parse_plain_decimal(const char* b, const char* e, double* out) {
+// The common "-12.375" form without exponent, up to 15 significant digits, ended by a
+// delimiter or the end of the data: exact mantissa over an exact power of ten, so the one
+// division rounds correctly. Returns the end of the number, or null for anything else.
+// One pass over the characters: the loader reads a few hundred thousand of these.
+const char* parse_plain_decimal(const char* b, const char* limit, double* out) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     bool negative = false;
-    if (b < e && (*b == '-' || *b == '+')) negative = *b++ == '-';
+    if (b < limit && (*b == '-' || *b == '+')) negative = *b++ == '-';
     std::uint64_t mantissa = 0;
     int digits = 0, decimals = 0;
     bool dot = false, any = false;
-    for (; b < e; ++b) {
-        const char c = *b;
-        if (c >= '0' && c <= '9') {
+    for (; b < limit; ++b) {
+        const unsigned digit = static_cast<unsigned char>(*b) - '0';
+        if (digit < 10) {
             any = true;
-            if (mantissa == 0 && c == '0') {
+            if (mantissa == 0 && digit == 0) {
                 if (dot) ++decimals;
                 continue;
             }
-            if (++digits > 15) return false;
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (++digits > 15) return nullptr;
+            mantissa = mantissa * 10 + digit;
             if (dot) ++decimals;
-        } else if (c == '.' && !dot) {
+        } else if (*b == '.' && !dot) {
             dot = true;
         } else {
-            return false;
+            break;
         }
     }
-    if (!any || decimals > 15) return false;
+    if (b < limit && !is_text_delimiter(static_cast<std::uint8_t>(*b))) return nullptr;
+    if (!any || decimals > 15) return nullptr;
     double v = static_cast<double>(mantissa) / kPowers[decimals];
     *out = negative ? -v : v;
-    return true;
+    return b;
 }
 
 // Classifies a bare word of the text encoding: integer, float or name.
@@ -150,18 +153,12 @@ bool XLexer::next_number(double* value, std::int64_t* integer) {
             }
             // A plain decimal number is read in place; anything else goes the long way.
             const char* base = reinterpret_cast<const char*>(data_);
-            std::size_t end = pos_;
-            while (end < size_ && !is_text_delimiter(data_[end])) ++end;
-            if (end > pos_) {
-                const char* b = base + pos_;
-                const char* e = base + end;
-                double v = 0;
-                if (parse_plain_decimal(b, e, &v)) {
-                    pos_ = end;
-                    *value = v;
-                    *integer = (v >= -9e18 && v <= 9e18) ? static_cast<std::int64_t>(v) : 0;
-                    return true;
-                }
+            double v = 0;
+            if (const char* end = parse_plain_decimal(base + pos_, base + size_, &v)) {
+                pos_ = static_cast<std::size_t>(end - base);
+                *value = v;
+                *integer = (v >= -9e18 && v <= 9e18) ? static_cast<std::int64_t>(v) : 0;
+                return true;
             }
         }
         const XToken& t = peek();

@@ -194,4 +194,47 @@ TEST(MouseUpdate, ReadsTheInstalledCursorQueryAndTheButtons) {
     App_State.left_button_down = saved_buttons.left_button_down;
 }
 
+// The cursor is asked for only while a button is down and on the frame after it comes up;
+// between clicks no frame asks (each query is a round trip to the X server).
+TEST(MouseUpdate, AsksForTheCursorOnlyAroundClicks) {
+    App_State_Record saved_buttons;
+    desktop(App_State);
+    App_State.ragdoll = nullptr;
+    static int calls = 0;
+    calls = 0;
+    static int centre = 512;
+    set_cursor_position_query(
+        [](void* context, int& x, int& y) {
+            ++calls;
+            x = *static_cast<int*>(context);
+            y = 512;
+            return true;
+        },
+        &centre);
+    struct Frame {
+        int left, right;
+        bool asks;
+    };
+    const Frame frames[] = {{0, 0, false}, {0, 0, false}, {1, 0, true}, {1, 0, true}, {0, 0, true},
+                            {0, 0, false}, {0, 1, true},  {0, 0, true}, {0, 0, false}};
+    mouse_data mouse;
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        App_State.left_button_down = frames[i].left;
+        App_State.right_button_down = frames[i].right;
+        const int before = calls;
+        mouse.update();
+        EXPECT_EQ(calls - before, frames[i].asks ? 1 : 0) << "frame " << i;
+        EXPECT_EQ(mouse.left_down, frames[i].left) << "frame " << i;
+        EXPECT_EQ(mouse.right_down, frames[i].right) << "frame " << i;
+    }
+    // A press is picked on its own frame.
+    App_State.left_button_down = 1;
+    mouse.update();
+    EXPECT_EQ(mouse.left_changed, 1);
+    EXPECT_EQ(mouse.picked_part, 15);
+    set_cursor_position_query(nullptr, nullptr);
+    App_State.left_button_down = saved_buttons.left_button_down;
+    App_State.right_button_down = saved_buttons.right_button_down;
+}
+
 }  // namespace
