@@ -224,9 +224,7 @@ void TrayIcon::popup_menu() {
     if (event) gdk_event_free(event);
 }
 
-void TrayIcon::refresh_menu() {
-    if (native_->menu) native_->apply_menu_state();
-}
+void TrayIcon::refresh_menu() { native_->apply_menu_state(); }
 
 bool TrayIcon::registered_with_watcher() const { return native_->watcher_present && native_->indicator; }
 

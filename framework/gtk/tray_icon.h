@@ -45,7 +45,8 @@ public:
     void set_shown(bool shown);
     // Shows the menu at the pointer (the current click), states asked from menu_state.
     void popup_menu();
-    // Ticks and grey states changed: the StatusNotifierItem's exported menu follows.
+    // Ticks and grey states changed: the StatusNotifierItem's exported menu follows (the
+    // menu is built on the first call).
     void refresh_menu();
 
     bool docked() const;

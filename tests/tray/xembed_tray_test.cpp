@@ -276,7 +276,7 @@ TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
     EXPECT_EQ(processes_naming(work), "");
 }
 
-TEST(XEmbedTray, HostStartingLateDocksTheIconAndSigtermEndsCleanly) {
+TEST(XEmbedTray, HostStartingLateDocksTheIconAndSigtermWithAboutOpenEndsCleanly) {
     XvfbSession x("1024x768x24");
     ASSERT_TRUE(x.ok());
     const std::string work = make_work_folder("late");
@@ -286,7 +286,12 @@ TEST(XEmbedTray, HostStartingLateDocksTheIconAndSigtermEndsCleanly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(count_lines(program.error_output(), "no notification area"), 1);
     Trayer trayer;
-    EXPECT_TRUE(wait_until([] { return docked_icon().found(); }, 15));
+    WindowBox icon;
+    ASSERT_TRUE(wait_until([&] { return (icon = docked_icon()).found(); }, 30));
+    WindowBox menu = popup_menu_at(icon);
+    ASSERT_TRUE(menu.found());
+    click_row(menu, 2);
+    EXPECT_TRUE(wait_until([] { return !viewable_top_levels("\"About VonziWorks\"").empty(); }, 5));
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait_exit(15), 0) << program.error_output();
     EXPECT_EQ(processes_naming(work), "");
