@@ -44,8 +44,9 @@ std::string make_work_folder(const std::string& name) {
     mkdir((work + "/bin").c_str(), 0755);
     // xdg-open stand-in: writes the address it was asked to open.
     std::ofstream opener(work + "/bin/xdg-open");
-    opener << "#!/bin/sh\necho \"$1\" >> " << work << "/opened.txt\n"
-           << "grep SigBlk /proc/$$/status >> " << work << "/opened.txt\n";
+    // Builtins only: a child of the shell would see the shell's own blocking around its fork.
+    opener << "#!/bin/sh\nwhile read -r line; do case $line in SigBlk*) mask=$line;; esac; done < /proc/$$/status\n"
+           << "printf '%s\\n%s\\n' \"$1\" \"$mask\" >> " << work << "/opened.txt\n";
     opener.close();
     chmod((work + "/bin/xdg-open").c_str(), 0755);
     (void)name;
