@@ -51,7 +51,8 @@ echo "start to dialog 105: $(median <"$work/dialog_ms") ms wall, $(median <"$wor
 : >"$work/removal"
 for _ in $(seq "$runs"); do
   fresh_install
-  /usr/bin/time -f "%e %U %S" -o "$work/one" env WOBBLETO_UNINSTALL_YES=1 DISPLAY= "$folder/uninstaller" >/dev/null
+  TIMEFORMAT='%3R %3U %3S'
+  { time WOBBLETO_UNINSTALL_YES=1 DISPLAY= "$folder/uninstaller" >/dev/null; } 2>"$work/one"
   [ -e "$folder" ] && { echo "removal left the folder"; exit 1; }
   cat "$work/one" >>"$work/removal"
 done

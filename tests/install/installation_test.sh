@@ -2,10 +2,12 @@
 # The installation as a user meets it: cmake --install into a temporary prefix and home,
 # the installed program, the uninstaller (answered by WOBBLETO_UNINSTALL_YES=1 or clicked
 # under Xvfb) and the Debian package's contents.
-# Usage: installation_test.sh <case> <build-dir>; cases: removal, partial, refusals, dialogs, package.
+# Usage: installation_test.sh <case> <build-dir> <announce_work_area>
+# Cases: removal, system_prefix, partial, refusals, dialogs, package.
 set -u
 case_name=$1
 build=$(cd "$2" && pwd)
+announce_work_area=${3:-}
 work=$(mktemp -d /tmp/wobbleto-install-XXXXXX)
 chmod 755 "$work"
 pids=()
@@ -134,6 +136,35 @@ case_removal() {
   echo "$out" | grep -q "Kept for its dot-named entries: $folder/notes" || fail "kept folder not reported: $out"
 }
 
+# --- a prefix outside the home, and a staged install: no desktop link ---------------------
+case_system_prefix() {
+  local sys=$work/opt
+  install_into "$sys"
+  [ -e "$HOME/Desktop/Wobbleto_Alpha.desktop" ] && fail "desktop link made for a prefix outside the home"
+  grep -q "^desktop_link=" "$sys/share/vzt/Vonzi_Wobbleto_Alpha" && fail "record names a desktop link"
+  # Menus outside the usual data folders find no theme icons: the entries name the pictures.
+  local entry=$sys/share/applications/Wobbleto_Alpha.desktop
+  if [ -f "$build/media/icons/107-48.png" ]; then
+    grep -qx "Icon=$sys/share/icons/hicolor/48x48/apps/Wobbleto_Alpha.png" "$entry" || fail "icon of $(cat "$entry")"
+    [ -f "$sys/share/icons/hicolor/48x48/apps/Wobbleto_Alpha.png" ] || fail "icon file"
+    grep -qx "Icon=$sys/share/vzt/Wobbleto_Alpha/icons/104-48.png" \
+      "$sys/share/applications/VonziRovazarToys/Wobbleto_Alpha/Uninstall_Wobbleto_Alpha.desktop" || fail "uninstall entry icon"
+  fi
+  # Staged (DESTDIR) into the home prefix: nothing goes to the real desktop, the record names final paths.
+  DESTDIR=$work/stage cmake --install "$build" --prefix "$prefix" >"$work/stage.log" 2>&1 || fail "staged install: $(cat "$work/stage.log")"
+  [ -e "$HOME/Desktop" ] && fail "staged install made a desktop link"
+  local staged_record=$work/stage$prefix/share/vzt/Vonzi_Wobbleto_Alpha
+  grep -qx "prefix=$prefix" "$staged_record" || fail "staged record prefix: $(head -3 "$staged_record")"
+  grep -q "$work/stage" "$staged_record" && fail "staged record names staging paths"
+  grep -q "^desktop_link=" "$staged_record" && fail "staged record names a desktop link"
+  local out rc
+  out=$(uninstall_answered "$sys/share/vzt/Wobbleto_Alpha/uninstaller" 2>&1); rc=$?
+  [ "$rc" -eq 1 ] || fail "uninstall gave $rc: $out"
+  local left
+  left=$(find "$sys" ! -type d)
+  [ -z "$left" ] || fail "left behind: $left"
+}
+
 # --- a file that cannot go: the report says what is left and why, code 3 -------------------
 case_partial() {
   install_into "$prefix"
@@ -260,12 +291,22 @@ case_dialogs() {
   [ "$rc" -eq 2 ] || fail "Cancel gave $rc"
   [ "$before" = "$(snapshot "$work/home")" ] || fail "Cancel changed the installation: $(diff <(echo "$before") <(snapshot "$work/home"))"
 
-  # Esc cancels too.
+  # With a work area announced (panels above and below), the backdrop covers just that; Esc cancels.
+  "$announce_work_area" 0 24 1024 720 >"$work/announced" &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/announced" ] && break; sleep 0.05; done
+  [ -s "$work/announced" ] || fail "cannot announce a work area"
   "$folder/uninstaller" >"$work/ui2.log" 2>&1 &
   ui=$!
   pids+=($ui)
   dialog=$(window_named "UnInstall Wobbleto_Alpha") || fail "no dialog 105 the second time"
   sleep 0.3
+  for w in $(xdotool search --onlyvisible --class '^UnInstallClass$'); do
+    [ "$(xdotool getwindowname "$w")" = "UnInstall Saver" ] && backdrop=$w
+  done
+  eval "$(xdotool getwindowgeometry --shell "$backdrop")"
+  [ "$X,$Y,$WIDTH,$HEIGHT" = "0,24,1024,720" ] || fail "backdrop covers $X,$Y ${WIDTH}x$HEIGHT, not the work area"
+  import -window root "$shots/dialog_105_work_area.png"
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   xdotool mousemove $((X + 20)) $((Y + 20))
   xdotool key Escape
