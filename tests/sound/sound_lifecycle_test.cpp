@@ -67,7 +67,9 @@ TEST_F(SoundLifecycle, OnOffSpam) {
         handle_command(s, kToggleUserInterface);
         if (i % 4 == 0) handle_command(s, kStartCharacter);
         if (i % 7 == 0) handle_command(s, kStopCharacter);
-        if (i % 9 == 0) ASSERT_TRUE(wait_for([&] { return s.character_running == 1 || !s.character_loop_active; }));
+        if (i % 9 == 0) {
+            ASSERT_TRUE(wait_for([&] { return s.character_running == 1 || !s.character_loop_active; }));
+        }
     }
     handle_command(s, kStartCharacter);
     ASSERT_TRUE(wait_for([&] { return s.character_running == 1; }));

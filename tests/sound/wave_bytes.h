@@ -8,14 +8,20 @@
 namespace wave_bytes {
 
 inline void put16(std::vector<std::uint8_t>& b, unsigned v) {
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
+    const std::size_t at = b.size();
+    b.resize(at + 2);
+    b[at] = v & 0xFF;
+    b[at + 1] = (v >> 8) & 0xFF;
 }
 inline void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
     put16(b, v & 0xFFFF);
     put16(b, v >> 16);
 }
-inline void put_id(std::vector<std::uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+inline void put_id(std::vector<std::uint8_t>& b, const char* id) {
+    const std::size_t at = b.size();
+    b.resize(at + 4);
+    for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(id[i]);
+}
 
 inline std::vector<std::uint8_t> chunk(const char* id, const std::vector<std::uint8_t>& body, bool pad = true) {
     std::vector<std::uint8_t> b;
