@@ -97,9 +97,14 @@ if(destdir STREQUAL "" AND NOT home STREQUAL "" AND home_at EQUAL 0)
   # Desktops start a launcher only when it is executable, and some when it is marked trusted.
   file(CHMOD "${desktop_link}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
        WORLD_READ WORLD_EXECUTE)
+  # GNOME's desktop asks for metadata::trusted, Xfce's for the launcher's checksum; without a
+  # metadata service these fail quietly and the desktop asks the user once.
   find_program(GIO gio)
   if(GIO)
+    file(SHA256 "${desktop_link}" link_checksum)
     execute_process(COMMAND ${GIO} set "${desktop_link}" metadata::trusted true
+                    RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET TIMEOUT 10)
+    execute_process(COMMAND ${GIO} set -t string "${desktop_link}" metadata::xfce-exe-checksum "${link_checksum}"
                     RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET TIMEOUT 10)
   endif()
   message(STATUS "Installing: ${desktop_link}")

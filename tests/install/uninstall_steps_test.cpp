@@ -90,16 +90,27 @@ protected:
 };
 
 TEST_F(Scratch, TreeGoesButDotNamesStayWithTheirFoldersAndSiblingsGoOn) {
-    // Directory order must not matter: a kept folder sits among siblings on every level.
-    mkdirs({"tree", "tree/a", "tree/a/keep", "tree/b", "tree/z", "tree/z/deep", "tree/.hidden_dir"});
-    for (const char* f : {"tree/file", "tree/a/keep/.dot", "tree/a/x", "tree/b/y", "tree/z/deep/w", "tree/.hidden_dir/q"})
-        write(path(f));
+    // Directory order is the file system's: five kept folders among five plain entries on one
+    // level, so some plain entry follows a kept one in any order but a 1-in-252 one.
+    mkdirs({"tree", "tree/z", "tree/z/deep", "tree/.hidden_dir"});
+    for (int i = 0; i < 5; ++i) {
+        mkdirs({("tree/keep" + std::to_string(i)).c_str(), ("tree/plain_dir" + std::to_string(i)).c_str()});
+        write(path("tree/keep" + std::to_string(i) + "/.dot"));
+        write(path("tree/keep" + std::to_string(i) + "/x"));
+        write(path("tree/plain_dir" + std::to_string(i) + "/y"));
+    }
+    for (const char* f : {"tree/file", "tree/z/deep/w", "tree/.hidden_dir/q"}) write(path(f));
     RemovalReport report;
     delete_tree(path("tree"), report);
     EXPECT_TRUE(report.complete()) << report.left_text();
-    for (const char* gone : {"tree/file", "tree/a/x", "tree/b", "tree/z"}) EXPECT_FALSE(exists(path(gone))) << gone;
-    for (const char* kept : {"tree/a/keep/.dot", "tree/.hidden_dir/q"}) EXPECT_TRUE(exists(path(kept))) << kept;
-    ASSERT_EQ(report.kept.size(), 2u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(exists(path("tree/plain_dir" + std::to_string(i))));
+        EXPECT_FALSE(exists(path("tree/keep" + std::to_string(i) + "/x")));
+        EXPECT_TRUE(exists(path("tree/keep" + std::to_string(i) + "/.dot")));
+    }
+    for (const char* gone : {"tree/file", "tree/z"}) EXPECT_FALSE(exists(path(gone))) << gone;
+    EXPECT_TRUE(exists(path("tree/.hidden_dir/q")));
+    EXPECT_EQ(report.kept.size(), 6u);  // the five folders and the tree itself
 }
 
 TEST_F(Scratch, MissingTreeAndFileAreNotFailures) {
