@@ -109,12 +109,6 @@ bool remove_entry(int parent, const std::string& name, const std::string& shown,
 
 }  // namespace
 
-std::string RemovalReport::left_text() const {
-    std::string text;
-    for (const LeftItem& item : left) text += item.path + ": " + item.reason + "\n";
-    return text;
-}
-
 void delete_tree(const std::string& path, RemovalReport& report) {
     int error = 0;
     Folder parent = open_parent(path, &error);
