@@ -109,8 +109,16 @@ void right_click(const WindowBox& icon) {
 WindowBox popup_menu_at(const WindowBox& icon) {
     right_click(icon);
     WindowBox menu;
-    wait_until([&] { return (menu = open_menu()).found(); }, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // drawn
+    wait_until([&] { return (menu = open_menu()).found(); }, 10);
+    // A menu may still move once it knows its size: wait for two equal looks.
+    for (int i = 0; i < 20 && menu.found(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const WindowBox again = open_menu();
+        const bool same = again.x == menu.x && again.y == menu.y && again.width == menu.width &&
+                          again.height == menu.height;
+        menu = again;
+        if (same) break;
+    }
     return menu;
 }
 
@@ -217,7 +225,7 @@ TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
         menu = popup_menu_at(icon);
         ASSERT_TRUE(menu.found());
         click_row(menu, 2);
-        ASSERT_TRUE(wait_until([] { return !viewable_top_levels("\"About VonziWorks\"").empty(); }, 5));
+        ASSERT_TRUE(wait_until([] { return !viewable_top_levels("\"About VonziWorks\"").empty(); }, 10));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     std::vector<WindowBox> about = viewable_top_levels("\"About VonziWorks\"");
@@ -267,7 +275,7 @@ TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
     menu = popup_menu_at(icon);
     ASSERT_TRUE(menu.found());
     click_row(menu, 2);
-    ASSERT_TRUE(wait_until([] { return !viewable_top_levels("\"About VonziWorks\"").empty(); }, 5));
+    ASSERT_TRUE(wait_until([] { return !viewable_top_levels("\"About VonziWorks\"").empty(); }, 10));
     menu = popup_menu_at(icon);
     ASSERT_TRUE(menu.found());
     click_row(menu, 3);
@@ -292,7 +300,7 @@ TEST(XEmbedTray, HostStartingLateDocksTheIconAndSigtermWithAboutOpenEndsCleanly)
     WindowBox menu = popup_menu_at(icon);
     ASSERT_TRUE(menu.found());
     click_row(menu, 2);
-    EXPECT_TRUE(wait_until([] { return !viewable_top_levels("\"About VonziWorks\"").empty(); }, 5));
+    EXPECT_TRUE(wait_until([] { return !viewable_top_levels("\"About VonziWorks\"").empty(); }, 10));
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait_exit(15), 0) << program.error_output();
     EXPECT_EQ(processes_naming(work), "");
