@@ -71,10 +71,8 @@ case_removal() {
   [ "$(ls -A "$menu/VonziRovazarToys")" = "Wobbleto_Alpha" ] || fail "the makers' folder holds more than the program folder"
   grep -qx "Exec=\"$folder/uninstaller\"" "$menu/VonziRovazarToys/Wobbleto_Alpha/Uninstall_Wobbleto_Alpha.desktop" ||
     fail "uninstall entry"
-  if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$menu/Wobbleto_Alpha.desktop" "$menu/VonziRovazarToys/Wobbleto_Alpha/Uninstall_Wobbleto_Alpha.desktop" ||
-      fail "entries do not validate"
-  fi
+  desktop-file-validate "$menu/Wobbleto_Alpha.desktop" "$menu/VonziRovazarToys/Wobbleto_Alpha/Uninstall_Wobbleto_Alpha.desktop" ||
+    fail "entries do not validate"
   local link=$HOME/Desktop/Wobbleto_Alpha.desktop
   check "desktop link, executable" test -f "$link" -a -x "$link"
   cmp -s "$link" "$menu/Wobbleto_Alpha.desktop" || fail "desktop link differs from the menu entry"
@@ -105,6 +103,7 @@ case_removal() {
   [ -f "$autostart" ] || fail "no autostart entry: $(cat "$work/program.log")"
   grep -q "no installation folder" "$work/program.log" && fail "installed program did not find its folder"
   grep -qx "TryExec=$(readlink -f "$prefix/bin/Wobbleto_Alpha")" "$autostart" || fail "autostart entry: $(cat "$autostart")"
+  desktop-file-validate "$autostart" || fail "the autostart entry does not validate"
 
   # What a user may have put there: dot-named entries stay, links go without their targets.
   mkdir -p "$work/outside/folder" "$folder/notes" "$folder/ro"
