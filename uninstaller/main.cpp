@@ -89,8 +89,9 @@ int main(int argc, char** argv) {
     } else if (report.complete()) {
         show_removed(record.folder);
     } else {
+        // The whole list goes to stderr; the dialog shows what fits on a screen.
         std::fprintf(stderr, "uninstaller: left behind:\n%s", report.left_text().c_str());
-        show_left_behind(record.folder, report.left_text());
+        show_left_behind(record.folder, report.left_text(12));
     }
     return report.complete() ? kRemoved : kPartlyRemoved;
 }

@@ -127,6 +127,7 @@ void message(GtkMessageType type, const char* title, const std::string& text, co
     GtkWidget* dialog = gtk_message_dialog_new(backdrop ? GTK_WINDOW(backdrop) : nullptr, GTK_DIALOG_MODAL, type,
                                                GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     if (GList* images = icon_group(icon_folder).images) gtk_window_set_icon_list(GTK_WINDOW(dialog), images);
     run_dialog(dialog);
 }

@@ -328,6 +328,30 @@ case_dialogs() {
   [ "$rc" -eq 1 ] || fail "UnInstall gave $rc: $(cat "$work/ui3.log")"
   [ -e "$folder" ] && fail "installation folder remains after UnInstall"
   [ -e "$prefix/bin/Wobbleto_Alpha" ] && fail "program remains after UnInstall"
+
+  # Something that cannot go (immutable, so not even root removes it): the report instead of
+  # dialog 106, and code 3.
+  install_into "$prefix"
+  if chattr +i "$folder/walk_test.xml" 2>/dev/null; then
+    "$folder/uninstaller" >"$work/ui4.log" 2>&1 &
+    ui=$!
+    pids+=($ui)
+    dialog=$(window_named "UnInstall Wobbleto_Alpha") || fail "no dialog 105 the fourth time"
+    sleep 0.3
+    click_dialog_units "$dialog" 165 76  # &UnInstall
+    dialog=$(window_named "Uninstall Wobbleto_Alpha") || fail "no report: $(cat "$work/ui4.log")"
+    sleep 0.3
+    import -window root "$shots/report_left.png"
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove $((X + 20)) $((Y + 20))
+    xdotool key Return
+    wait "$ui"; rc=$?
+    chattr -i "$folder/walk_test.xml"
+    [ "$rc" -eq 3 ] || fail "partial removal with dialogs gave $rc: $(cat "$work/ui4.log")"
+    grep -q "$folder/walk_test.xml: Operation not permitted" "$work/ui4.log" || fail "report: $(cat "$work/ui4.log")"
+  else
+    echo "SKIP report dialog: chattr +i does not work on $work's file system"
+  fi
   echo "screenshots in $shots"
 }
 

@@ -197,6 +197,13 @@ TEST_F(Scratch, UndeletableFileIsReportedWithItsReasonAndTheRestGoes) {
     EXPECT_TRUE(exists(path("tree/stuck/file")));
 }
 
+TEST(RemovalReport, LongListsAreCutWithACount) {
+    RemovalReport many;
+    for (int i = 0; i < 5; ++i) many.left.push_back({"/f" + std::to_string(i), "Permission denied"});
+    EXPECT_EQ(many.left_text(3), "/f0: Permission denied\n/f1: Permission denied\n/f2: Permission denied\n... and 2 more\n");
+    EXPECT_EQ(many.left_text(5), many.left_text());
+}
+
 TEST_F(Scratch, TreesDeeperThanAnyPathLimitGo) {
     const std::string name(200, 'd');
     int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
