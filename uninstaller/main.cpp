@@ -51,6 +51,14 @@ std::string check_installation(const std::string& self, UninstallRecord* record,
     if (!same_folder(record->folder, folder))
         return "This uninstaller runs from " + folder + ", not from the installation folder " + record->folder +
                " that its record names; nothing was removed.";
+    // Someone else's installation (another user's, or a system-wide one run without root)
+    // would only come apart half way.
+    for (const std::string* path : {record_path, &record->program, &record->menu_entry}) {
+        std::string above = path->substr(0, path->find_last_of('/'));
+        if (access(above.c_str(), W_OK) != 0)
+            return "You may not change " + above + ". Run the uninstaller as the user who installed Wobbleto_Alpha"
+                   " (for a system-wide installation: sudo " + self + "); nothing was removed.";
+    }
     return {};
 }
 

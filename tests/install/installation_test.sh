@@ -219,6 +219,15 @@ case_refusals() {
   cp "$record" "$work/elsewhere/share/vzt/"
   expect_refusal "copy with the record beside it" uninstall_answered "$work/elsewhere/share/vzt/Wobbleto_Alpha/uninstaller"
   expect_refusal "no display and no answer" env -u WOBBLETO_UNINSTALL_YES DISPLAY= "$folder/uninstaller"
+  # An installation this user may not change: refused before anything is ended or removed.
+  if [ "$(id -u)" -eq 0 ]; then
+    expect_refusal "someone else's installation" setpriv --reuid=65534 --regid=65534 --clear-groups \
+      env WOBBLETO_UNINSTALL_YES=1 DISPLAY= "$folder/uninstaller"
+  else
+    chmod a-w "$prefix/bin"
+    expect_refusal "an installation this user may not change" uninstall_answered "$folder/uninstaller"
+    chmod u+w "$prefix/bin"
+  fi
   echo precious >"$work/victim/file"
   cp "$record" "$work/record.saved"
   echo "file=$work/victim/file" >>"$record"
