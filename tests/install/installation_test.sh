@@ -264,6 +264,40 @@ click_dialog_units() {
   xdotool mousemove $((X + WIDTH * ux / 254)) $((Y + HEIGHT * uy / 90)) click 1
 }
 
+press_on_dialog() {  # keyboard focus follows the pointer on a server without a window manager
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + 20)) $((Y + 20)) key "$2"
+}
+
+# Repeats an input to a dialog until the dialog is gone: on a busy machine the first one may
+# come before the dialog listens. Five tries of three seconds.
+until_closed() {
+  local id=$1 try
+  shift
+  for try in 1 2 3 4 5; do
+    "$@"
+    for _ in $(seq 30); do
+      xdotool getwindowname "$id" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
+  fail "dialog $id stayed open after: $*"
+}
+
+# The exit code of a background uninstaller, waiting at most 30 s for it.
+exit_code_of() {
+  local state
+  for _ in $(seq 300); do
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)
+    if [ -z "$state" ] || [ "$state" = Z ]; then
+      wait "$1"
+      return $?
+    fi
+    sleep 0.1
+  done
+  fail "the uninstaller did not end"
+}
+
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
 case_dialogs() {
@@ -294,8 +328,9 @@ case_dialogs() {
   [ "$(pixel "$shots/dialog_105.png" 5 1)" = "srgb(0,0,255)" ] || fail "top of the backdrop: $(pixel "$shots/dialog_105.png" 5 1)"
   [ "$(pixel "$shots/dialog_105.png" 5 384)" = "srgb(0,0,127)" ] || fail "middle of the backdrop: $(pixel "$shots/dialog_105.png" 5 384)"
   [ "$(pixel "$shots/dialog_105.png" 1020 766)" = "srgb(0,0,0)" ] || fail "bottom of the backdrop: $(pixel "$shots/dialog_105.png" 1020 766)"
-  click_dialog_units "$dialog" 222 76  # Cancel
-  wait "$ui"; local rc=$?
+  until_closed "$dialog" click_dialog_units "$dialog" 222 76  # Cancel
+  local rc
+  exit_code_of "$ui"; rc=$?
   [ "$rc" -eq 2 ] || fail "Cancel gave $rc"
   [ "$before" = "$(snapshot "$work/home")" ] || fail "Cancel changed the installation: $(diff <(echo "$before") <(snapshot "$work/home"))"
 
@@ -315,10 +350,8 @@ case_dialogs() {
   eval "$(xdotool getwindowgeometry --shell "$backdrop")"
   [ "$X,$Y,$WIDTH,$HEIGHT" = "0,24,1024,720" ] || fail "backdrop covers $X,$Y ${WIDTH}x$HEIGHT, not the work area"
   import -window root "$shots/dialog_105_work_area.png"
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  xdotool mousemove $((X + 20)) $((Y + 20))
-  xdotool key Escape
-  wait "$ui"; rc=$?
+  until_closed "$dialog" press_on_dialog "$dialog" Escape
+  exit_code_of "$ui"; rc=$?
   [ "$rc" -eq 2 ] || fail "Esc gave $rc"
   [ "$before" = "$(snapshot "$work/home")" ] || fail "Esc changed the installation"
 
@@ -328,12 +361,12 @@ case_dialogs() {
   pids+=($ui)
   dialog=$(window_named "UnInstall Wobbleto_Alpha") || fail "no dialog 105 the third time"
   sleep 0.3
-  click_dialog_units "$dialog" 165 76  # &UnInstall
+  until_closed "$dialog" click_dialog_units "$dialog" 165 76  # &UnInstall
   dialog=$(window_named "Uninstall Wobbleto_Alpha") || fail "no dialog 106: $(cat "$work/ui3.log")"
   sleep 0.3
   import -window root "$shots/dialog_106.png"
-  click_dialog_units "$dialog" 127 76  # OK
-  wait "$ui"; rc=$?
+  until_closed "$dialog" click_dialog_units "$dialog" 127 76  # OK
+  exit_code_of "$ui"; rc=$?
   [ "$rc" -eq 1 ] || fail "UnInstall gave $rc: $(cat "$work/ui3.log")"
   [ -e "$folder" ] && fail "installation folder remains after UnInstall"
   [ -e "$prefix/bin/Wobbleto_Alpha" ] && fail "program remains after UnInstall"
@@ -347,14 +380,12 @@ case_dialogs() {
     pids+=($ui)
     dialog=$(window_named "UnInstall Wobbleto_Alpha") || fail "no dialog 105 the fourth time"
     sleep 0.3
-    click_dialog_units "$dialog" 165 76  # &UnInstall
+    until_closed "$dialog" click_dialog_units "$dialog" 165 76  # &UnInstall
     dialog=$(window_named "Uninstall Wobbleto_Alpha") || fail "no report: $(cat "$work/ui4.log")"
     sleep 0.3
     import -window root "$shots/report_left.png"
-    eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    xdotool mousemove $((X + 20)) $((Y + 20))
-    xdotool key Return
-    wait "$ui"; rc=$?
+    until_closed "$dialog" press_on_dialog "$dialog" Return
+    exit_code_of "$ui"; rc=$?
     chattr -i "$folder/walk_test.xml"
     [ "$rc" -eq 3 ] || fail "partial removal with dialogs gave $rc: $(cat "$work/ui4.log")"
     grep -q "$folder/walk_test.xml: Operation not permitted" "$work/ui4.log" || fail "report: $(cat "$work/ui4.log")"
