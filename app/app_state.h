@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "framework/d3dx_math.h"
@@ -93,6 +94,7 @@ struct App_State_Record {
     std::shared_ptr<CubeTexture> environment_map;
     int pixel_shader_ok = 1;
     int device_settings_seen = 0;  // the desktop size and eye are fixed at the first device choice
+    std::string device_objects_error;  // "file: reason" when the device objects could not be made
     D3DXVECTOR3 character_position{0, 0, 0};
     D3DXVECTOR3 home_position{0, 0, 0};
     int home_capture_pending = 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 struct App_State_Record;
 
@@ -23,6 +24,9 @@ public:
     // Closes the windows and releases the surfaces.
     virtual void destroy(App_State_Record& state) = 0;
 };
+
+// Why the program's display cannot show the character; empty when it can.
+std::string character_display_problem();
 
 // Windows for this session: X11 when a display can be opened, else the headless twin.
 std::unique_ptr<CharacterWindows> make_character_windows();

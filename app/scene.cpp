@@ -38,10 +38,11 @@ constexpr FixedLight kFixedLights[] = {
 constexpr D3DCOLOR kColourKey = 0x00FFFFFF;
 constexpr float kDriftWeightLimit = 0.1f;
 
-// Finds a media file and says so on stderr when it is missing.
-std::string locate(const char* name) {
-    std::string path = find_media_file(name);
-    if (path.empty()) std::fprintf(stderr, "%s: not found in the installation folder\n", name);
+// Finds a media file; when it cannot be used, the reason goes to the device's failure line.
+std::string locate(App_State_Record& s, const char* name) {
+    std::string why;
+    std::string path = find_media_file(name, &why);
+    if (path.empty()) s.device_objects_error = std::string(name) + ": " + why;
     return path;
 }
 
@@ -130,26 +131,23 @@ bool ModifyDeviceSettings(DeviceSettings* settings, const DeviceCaps& caps, void
 HRESULT OnCreateDevice(RenderDevice* device, void* user_context) {
     App_State_Record& s = state(user_context);
     s.device = device;
+    s.device_objects_error.clear();
     HRESULT hr = CreateEffectPool(&s.effect_pool);
-    if (FAILED(hr)) return hr;
-    std::string path = locate("EffectParam.fx");
-    if (path.empty()) return E_NOTFOUND;
-    std::string error;
-    s.effect_flags = D3DXFX_NOT_CLONEABLE;
-    hr = CreateEffectFromFileCached(device, path, s.effect_pool, s.effect_flags, &s.effect, &error);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        s.device_objects_error = "the effect pool cannot be made";
         return hr;
     }
+    std::string path = locate(s, "EffectParam.fx");
+    if (path.empty()) return E_NOTFOUND;
+    s.effect_flags = D3DXFX_NOT_CLONEABLE;
+    hr = CreateEffectFromFileCached(device, path, s.effect_pool, s.effect_flags, &s.effect, &s.device_objects_error);
+    if (FAILED(hr)) return hr;
     // The vertex layout is the device's one 32-byte layout (position, normal, texture
     // coordinate), so there is no declaration to make.
-    path = locate("lobbycube.dds");
+    path = locate(s, "lobbycube.dds");
     if (path.empty()) return E_NOTFOUND;
-    hr = CreateCubeTextureFromFileCached(device, path, &s.environment_map, &error);
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return hr;
-    }
+    hr = CreateCubeTextureFromFileCached(device, path, &s.environment_map, &s.device_objects_error);
+    if (FAILED(hr)) return hr;
     s.effect->SetTexture("g_txEnvMap", s.environment_map);
     set_ambient_light(*s.effect, path);
     return S_OK;

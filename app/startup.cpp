@@ -12,6 +12,7 @@
 
 #include "app/about_box.h"
 #include "app/app_state.h"
+#include "app/character_windows.h"
 #include "app/command_queue.h"
 #include "app/commands.h"
 #include "app/scene.h"
@@ -48,19 +49,39 @@ void forward_exit_signals(CommandQueue& queue, sigset_t set) {
     }).detach();
 }
 
-// The device framework with the scene's callbacks; a device that cannot be made leaves
-// s.device null and start-up goes on.
-void create_device(App_State_Record& s, DeviceFramework& framework) {
+// Start-up cannot go on: says why and gives the exit code. Nothing is running yet, so
+// returning ends the process, and the instance lock goes with it.
+int startup_failure(const std::string& why) {
+    std::fprintf(stderr, "Wobbleto: %s; ending.\n", why.c_str());
+    return 1;
+}
+
+std::string current_folder() {
+    char* cwd = getcwd(nullptr, 0);
+    std::string folder = cwd ? cwd : "?";
+    std::free(cwd);
+    return folder;
+}
+
+// The device framework with the scene's callbacks. Without a device there is nothing to
+// show: running on invisibly would only hold the lock, so start-up fails and says why.
+bool create_device(App_State_Record& s, DeviceFramework& framework, std::string* why) {
     s.device_framework = &framework;
     register_device_callbacks(framework, s);
     framework.Init(false, false, true, true);
-    framework.CreateDevice(true, 200, 200, IsDeviceAcceptable, ModifyDeviceSettings, &s);
+    const HRESULT hr = framework.CreateDevice(true, 200, 200, IsDeviceAcceptable, ModifyDeviceSettings, &s);
     s.device = framework.GetDevice();
+    if (FAILED(hr) || !s.device) {
+        *why = s.device_objects_error.empty()
+                   ? std::string("no usable rendering device")
+                   : s.device_objects_error + " (installation folder " + current_folder() + ")";
+        return false;
+    }
     setup_fixed_function_lights(s.device);
+    return true;
 }
 
-void create_long_lived_objects(App_State_Record& s, DeviceFramework& framework) {
-    create_device(s, framework);
+void create_long_lived_objects(App_State_Record& s) {
     // The character model ("Wob_Idles.X"), the behaviour ("walk_test.xml"), the ragdoll
     // and the segment sequencer are created here, in that order.
     s.mesh = new CCharacterMesh;
@@ -102,11 +123,18 @@ int run_wobbleto() {
     block_exit_signals(&exit_signals);
 
     static InstanceLock instance_lock;  // held until the process ends
-    if (instance_lock.acquire(display_name()) == InstanceLockResult::held_elsewhere) return 0;
+    const InstanceLockResult lock = instance_lock.acquire(display_name());
+    if (lock == InstanceLockResult::held_elsewhere) return 0;
+    // Without a lock we can trust, a second copy could be running on this display.
+    if (lock == InstanceLockResult::unavailable) return startup_failure(instance_lock.why());
 
-    enter_installation_folder();
+    std::string why;
+    if (!enter_installation_folder(&why)) return startup_failure(why);
+    why = character_display_problem();
+    if (!why.empty()) return startup_failure(why);
     static DeviceFramework framework;  // until the process ends; Exit shuts it down
-    create_long_lived_objects(s, framework);
+    if (!create_device(s, framework, &why)) return startup_failure(why);
+    create_long_lived_objects(s);
     s.start_time = std::time(nullptr);
     register_autostart(executable_path());
 

@@ -1,5 +1,6 @@
 #include "framework/autostart.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,17 @@ std::string string_value(const std::string& s) {
         else out += c;
     }
     return out;
+}
+
+bool write_all(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 bool make_folder(const std::string& path) {
@@ -69,18 +81,25 @@ bool register_autostart(const std::string& program_path) {
     std::string folder = path.substr(0, path.rfind('/'));
     std::string config = folder.substr(0, folder.rfind('/'));
     std::string text = autostart_entry_text(program_path);
-    std::string temp = path + ".tmp" + std::to_string(getpid());
     bool ok = make_folder(config) && make_folder(folder);
+    int err = errno;
     if (ok) {
-        FILE* f = std::fopen(temp.c_str(), "w");
-        ok = f != nullptr;
-        if (f) {
-            ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-            ok = (std::fclose(f) == 0) && ok;
+        // A fresh file of our own beside the entry (never one that someone laid in our
+        // way), renamed over it once complete.
+        std::string temp = path + ".XXXXXX";
+        int fd = mkostemp(temp.data(), O_CLOEXEC);
+        ok = fd >= 0 && fchmod(fd, 0644) == 0 && write_all(fd, text);
+        err = errno;
+        if (fd >= 0 && close(fd) != 0 && ok) {
+            err = errno;
+            ok = false;
         }
-        ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok) std::remove(temp.c_str());
+        if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+            err = errno;
+            ok = false;
+        }
+        if (!ok && fd >= 0) unlink(temp.c_str());
     }
-    if (!ok) std::fprintf(stderr, "Wobbleto: cannot write the autostart entry %s (%s).\n", path.c_str(), std::strerror(errno));
+    if (!ok) std::fprintf(stderr, "Wobbleto: cannot write the autostart entry %s (%s).\n", path.c_str(), std::strerror(err));
     return ok;
 }

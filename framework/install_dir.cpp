@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -38,14 +39,18 @@ std::string installation_folder() {
     return {};
 }
 
-bool enter_installation_folder() {
+bool enter_installation_folder(std::string* why) {
     std::string folder = installation_folder();
     if (folder.empty()) {
-        std::fprintf(stderr, "Wobbleto: no installation folder found; media are read from the current directory.\n");
+        *why = "no installation folder found (neither media/ beside the program nor ../share/vzt/Wobbleto_Alpha)";
+        return false;
+    }
+    if (!is_directory(folder)) {
+        *why = "the installation folder " + folder + " (WOBBLETO_HOME) is not a folder";
         return false;
     }
     if (chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "Wobbleto: cannot enter the installation folder %s.\n", folder.c_str());
+        *why = "cannot enter the installation folder " + folder + " (" + std::strerror(errno) + ")";
         return false;
     }
     return true;

@@ -11,5 +11,7 @@ std::string executable_path();
 // Empty when none can be resolved.
 std::string installation_folder();
 
-// Changes into the installation folder; the directory stays unchanged when that fails.
-bool enter_installation_folder();
+// Changes into the installation folder. When there is none (or WOBBLETO_HOME names no
+// folder) why says so and the directory stays unchanged: media are never read from
+// wherever the program happened to be started.
+bool enter_installation_folder(std::string* why);

@@ -6,7 +6,7 @@
 enum class InstanceLockResult {
     acquired,       // this process is the only copy on the display
     held_elsewhere, // another copy runs on the display
-    unavailable,    // the lock file could not be made; run without the guarantee
+    unavailable,    // the lock cannot be had or trusted; why() says so
 };
 
 class InstanceLock {
@@ -19,14 +19,24 @@ public:
     // Takes the lock for the given display name (e.g. ":0"); empty means no display.
     InstanceLockResult acquire(const std::string& display_name);
     const std::string& path() const { return path_; }
+    // Why the lock is unavailable.
+    const std::string& why() const { return why_; }
 
 private:
+    InstanceLockResult unavailable(const std::string& why);
+
     int fd_ = -1;
     std::string path_;
+    std::string why_;
 };
 
 // "-" followed by the display (screen number dropped, '/' made safe); "-Win9x" when there is none.
 std::string instance_lock_name(const std::string& display_name);
 
-// Where the lock file lives: $XDG_RUNTIME_DIR, else the temporary folder with the user id in the name.
+// Where the lock file lives: $XDG_RUNTIME_DIR when it is the user's own folder, else the
+// private folder "wobbleto-<uid>" in the temporary folder ($TMPDIR, else /tmp).
 std::string instance_lock_path(const std::string& display_name);
+
+// Makes the private folder (mode 0700) or checks the one that is there: a real folder, the
+// user's own, closed to others. False with the reason in why when it cannot be trusted.
+bool make_private_folder(const std::string& path, std::string* why);

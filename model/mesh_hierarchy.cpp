@@ -25,11 +25,6 @@ char* copy_name(const char* name) {
     return copy;
 }
 
-bool file_exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The cache knows files by path: the same file reached from two folders is one object.
 std::string absolute_path(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
@@ -44,7 +39,8 @@ void report(const std::string& what) { std::fprintf(stderr, "Wobbleto: %s\n", wh
 // The material's effect: its own file through the shared cache, else the default effect.
 std::shared_ptr<Effect> material_effect(RenderDevice* device, const D3DXEFFECTINSTANCE* instance) {
     if (instance && instance->pEffectFilename && instance->pEffectFilename[0]) {
-        const std::string found = find_media_file(instance->pEffectFilename);
+        std::string why;
+        const std::string found = find_media_file(instance->pEffectFilename, &why);
         if (!found.empty()) {
             std::shared_ptr<Effect> effect;
             std::string error;
@@ -54,8 +50,8 @@ std::shared_ptr<Effect> material_effect(RenderDevice* device, const D3DXEFFECTIN
             report("effect \"" + std::string(instance->pEffectFilename) + "\" is unusable (" + error +
                         "); the default effect stands in");
         } else {
-            report("effect \"" + std::string(instance->pEffectFilename) +
-                        "\" not found; the default effect stands in");
+            report("effect \"" + std::string(instance->pEffectFilename) + "\": " + why +
+                   "; the default effect stands in");
         }
     }
     return App_State.effect;
@@ -77,17 +73,19 @@ void apply_effect_defaults(Effect* effect, const D3DXEFFECTINSTANCE* instance) {
     }
 }
 
-// The texture of a material on the shader path: the name as a file, else found by the
-// media search; shared through the cache.
+// Where a material's texture is, found by the media search (only inside the folder); null
+// with a line on stderr when it cannot be used.
+std::string texture_path(const char* name) {
+    std::string why;
+    std::string path = find_media_file(name, &why);
+    if (path.empty()) report("texture \"" + std::string(name) + "\": " + why + "; the material stays untextured");
+    return path;
+}
+
+// The texture of a material on the shader path, shared through the cache.
 std::shared_ptr<Texture> shader_path_texture(RenderDevice* device, const char* name) {
-    std::string path = name;
-    if (!file_exists(path)) {
-        path = find_media_file(name);
-        if (path.empty()) {
-            report("texture \"" + std::string(name) + "\" not found; the material stays untextured");
-            return nullptr;
-        }
-    }
+    const std::string path = texture_path(name);
+    if (path.empty()) return nullptr;
     std::shared_ptr<Texture> texture;
     std::string error;
     if (FAILED(CreateTextureFromFileCached(device, absolute_path(path), &texture, &error))) {
@@ -110,8 +108,9 @@ void set_up_material(RenderDevice* device, MeshContainer* c, std::uint32_t i, co
             c->textures[i] = shader_path_texture(device, texture_name);
         } else {
             std::string error;
-            if (FAILED(CreateTextureFromFile(device, texture_name, &c->textures[i], &error))) {
-                std::fprintf(stderr, "Could not load texture\n");
+            const std::string path = texture_path(texture_name);
+            if (!path.empty() && FAILED(CreateTextureFromFile(device, path, &c->textures[i], &error))) {
+                report("Could not load texture " + error);
                 c->textures[i] = nullptr;
             }
         }

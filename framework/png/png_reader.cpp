@@ -4,13 +4,26 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 namespace {
 
 // Images beyond this edge are refused before any pixel memory is taken.
 constexpr png_uint_32 kMaxEdge = 8192;
+// No texture or widget image comes near this; a larger file is not read into memory.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
+
+bool fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
 
 }  // namespace
+
+bool has_png_signature(const std::uint8_t* data, std::size_t size) {
+    return data && size >= 8 && png_sig_cmp(data, 0, 8) == 0;
+}
 
 bool looks_like_png(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -18,28 +31,27 @@ bool looks_like_png(const std::string& path) {
     unsigned char sig[8] = {};
     std::size_t n = std::fread(sig, 1, 8, f);
     std::fclose(f);
-    return n == 8 && png_sig_cmp(sig, 0, 8) == 0;
+    return has_png_signature(sig, n);
 }
 
-bool read_png_file(const std::string& path, TextureImages* out, std::string* error) {
+bool read_png(const std::uint8_t* data, std::size_t size, TextureImages* out, std::string* error) {
+    if (!has_png_signature(data, size)) return fail(error, "not a PNG file (no PNG signature)");
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        if (error) *error = path + ": " + image.message;
-        return false;
-    }
+    if (!png_image_begin_read_from_memory(&image, data, size))
+        return fail(error, std::string("unreadable PNG header: ") + image.message);
     if (image.width == 0 || image.height == 0 || image.width > kMaxEdge || image.height > kMaxEdge) {
         png_image_free(&image);
-        if (error) *error = path + ": image size out of range";
-        return false;
+        return fail(error, "PNG image size " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                               " out of range");
     }
     image.format = PNG_FORMAT_BGRA;
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        if (error) *error = path + ": " + image.message;
+        std::string why = std::string("damaged PNG image: ") + image.message;
         png_image_free(&image);
-        return false;
+        return fail(error, why);
     }
     out->width = static_cast<int>(image.width);
     out->height = static_cast<int>(image.height);
@@ -47,5 +59,18 @@ bool read_png_file(const std::string& path, TextureImages* out, std::string* err
     out->levels = 1;
     out->images.clear();
     out->images.push_back(std::move(pixels));
+    return true;
+}
+
+bool read_png_file(const std::string& path, TextureImages* out, std::string* error) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return fail(error, path + ": cannot be opened");
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileBytes) return fail(error, path + ": too large for an image");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return fail(error, path + ": cannot be read");
+    std::string why;
+    if (!read_png(bytes.data(), bytes.size(), out, &why)) return fail(error, path + ": " + why);
     return true;
 }

@@ -83,17 +83,31 @@ XImage* create_shared_image(Display* d, Visual* visual, int width, int height, X
     return image;
 }
 
+// The 24-bit true-colour visual with 8 bits per channel that the windows are made with.
+bool find_visual(Display* d, XVisualInfo* info) {
+    return XMatchVisualInfo(d, DefaultScreen(d), 24, TrueColor, info) && info->red_mask == 0xFF0000 &&
+           info->green_mask == 0xFF00 && info->blue_mask == 0xFF;
+}
+
 }  // namespace
+
+std::string layered_window_unsupported_reason(X11Display& x) {
+    Display* d = x.display;
+    int event_base = 0, error_base = 0;
+    if (!XShapeQueryExtension(d, &event_base, &error_base)) return "the X server has no SHAPE extension";
+    XVisualInfo info;
+    if (!find_visual(d, &info))
+        return "the screen has no 24-bit true-colour visual (its depth is " +
+               std::to_string(DefaultDepth(d, DefaultScreen(d))) + ")";
+    return {};
+}
 
 std::unique_ptr<LayeredWindow> LayeredWindow::create(X11Display& x, const LayeredWindowConfig& c) {
     Display* d = x.display;
-    int event_base = 0, error_base = 0;
-    if (!XShapeQueryExtension(d, &event_base, &error_base)) return nullptr;
+    if (!layered_window_unsupported_reason(x).empty()) return nullptr;
     const int screen = DefaultScreen(d);
     XVisualInfo info;
-    if (!XMatchVisualInfo(d, screen, 24, TrueColor, &info) || info.red_mask != 0xFF0000 || info.green_mask != 0xFF00 ||
-        info.blue_mask != 0xFF)
-        return nullptr;
+    if (!find_visual(d, &info)) return nullptr;
     std::unique_ptr<LayeredWindow> w(new LayeredWindow());
     w->display_ = &x;
     w->width_ = c.width;

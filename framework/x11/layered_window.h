@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/x11/x11_display.h"
@@ -15,6 +16,10 @@ struct LayeredWindowConfig {
     const char* title = "";
     int x = 0, y = 0, width = 1, height = 1;
 };
+
+// Why the display cannot hold layered windows (no SHAPE extension, no 24-bit true-colour
+// visual); empty when it can.
+std::string layered_window_unsupported_reason(X11Display& display);
 
 class LayeredWindow {
 public:

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "framework/x11/x11_connection_loss.h"
 #include "framework/x11/x11_display_record.h"
 
 X11DisplayPtr open_x11_display() {
@@ -14,6 +15,7 @@ X11DisplayPtr open_x11_display() {
     XInitThreads();
     Display* d = XOpenDisplay(nullptr);
     if (!d) return nullptr;
+    end_process_on_x11_connection_loss(d);
     return X11DisplayPtr(new X11Display{d});
 }
 

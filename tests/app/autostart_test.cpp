@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/autostart.h"
 #include "framework/instance_lock.h"
@@ -64,10 +70,66 @@ TEST_F(TempConfig, PathsWithSpecialCharactersAreQuoted) {
     }
 }
 
+// Runs register_autostart in a child process, as an ordinary user even when the test runs
+// as root (root writes into read-only folders); the child's exit code is its result.
+bool register_autostart_as_user(const std::string& program, std::string* err) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], STDERR_FILENO);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0))
+            _exit(3);
+        _exit(register_autostart(program) ? 0 : 1);
+    }
+    close(fds[1]);
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) err->append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 3) << "cannot drop to an ordinary user";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(TempConfig, ReadOnlyConfigFolderIsReportedNotFatal) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);  // the ordinary user may look inside
     ASSERT_EQ(mkdir((dir_ + "/config").c_str(), 0555), 0);
-    EXPECT_FALSE(register_autostart("/opt/vzt/Wobbleto_Alpha"));
+    std::string err;
+    EXPECT_FALSE(register_autostart_as_user("/opt/vzt/Wobbleto_Alpha", &err));
+    EXPECT_NE(err.find("cannot write the autostart entry " + dir_ + "/config/autostart/Wobbleto.desktop"),
+              std::string::npos) << err;
+    // A writable folder for the same user works, so the refusal above was the folder's.
+    ASSERT_EQ(chmod((dir_ + "/config").c_str(), 0777), 0);
+    err.clear();
+    EXPECT_TRUE(register_autostart_as_user("/opt/vzt/Wobbleto_Alpha", &err)) << err;
+}
+
+// Whatever lies in the folder under a guessable name (a link to another file, the entry
+// itself made a link) is never written through; the entry is replaced whole, and no
+// temporary file stays behind.
+TEST_F(TempConfig, PlantedLinksAreNotWrittenThrough) {
+    const std::string folder = dir_ + "/config/autostart";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    const std::string victim = dir_ + "/victim";
+    std::ofstream(victim) << "precious";
+    for (const std::string& name : {std::string("Wobbleto.desktop"), "Wobbleto.desktop.tmp" + std::to_string(getpid())})
+        ASSERT_EQ(symlink(victim.c_str(), (folder + "/" + name).c_str()), 0) << name;
+    ASSERT_TRUE(register_autostart("/opt/vzt/Wobbleto_Alpha"));
+    EXPECT_EQ(read_file(victim), "precious");
+    struct stat st {};
+    ASSERT_EQ(lstat((folder + "/Wobbleto.desktop").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_NE(read_file(folder + "/Wobbleto.desktop").find("Exec=\"/opt/vzt/Wobbleto_Alpha\""), std::string::npos);
+    int entries = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) entries += e->d_name[0] != '.';
+        closedir(d);
+    }
+    EXPECT_EQ(entries, 2) << "the entry and the planted link, nothing else";
 }
 
 TEST(InstanceLockName, OneLockPerDisplay) {
@@ -83,6 +145,101 @@ TEST(InstanceLock, SecondHolderOnSameDisplayIsRefused) {
     ASSERT_EQ(first.acquire(":4242"), InstanceLockResult::acquired);
     EXPECT_EQ(second.acquire(":4242.0"), InstanceLockResult::held_elsewhere);
     EXPECT_EQ(other.acquire(":4243"), InstanceLockResult::acquired);
+}
+
+// Without a runtime folder the lock lives in a private folder of the user's in the
+// temporary folder; whatever another user laid there in advance is not trusted, and a
+// lock that cannot be trusted is reported (start-up then refuses to run a second copy).
+class LockFallback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/wobbleto-lock-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
+            saved_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
+        unsetenv("XDG_RUNTIME_DIR");
+        setenv("TMPDIR", dir_.c_str(), 1);
+        private_ = dir_ + "/wobbleto-" + std::to_string(getuid());
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value.empty()) unsetenv(name.c_str());
+            else setenv(name.c_str(), value.c_str(), 1);
+        }
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    std::string dir_, private_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(LockFallback, PrivateFolderIsMadeClosedAndOwned) {
+    InstanceLock lock, second;
+    ASSERT_EQ(lock.acquire(":4250"), InstanceLockResult::acquired) << lock.why();
+    EXPECT_EQ(lock.path(), private_ + "/-:4250");
+    struct stat st {};
+    ASSERT_EQ(lstat(private_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(second.acquire(":4250"), InstanceLockResult::held_elsewhere);
+}
+
+TEST_F(LockFallback, FoldersAndFilesLaidInTheWayAreNotTrusted) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        InstanceLockResult result;
+        const char* why;
+    };
+    const std::string elsewhere = dir_ + "/elsewhere";
+    const bool root = geteuid() == 0;
+    const Case cases[] = {
+        {"a link to a folder", [&] { mkdir(elsewhere.c_str(), 0700); symlink(elsewhere.c_str(), private_.c_str()); },
+         InstanceLockResult::unavailable, "not a folder of its own"},
+        {"a plain file", [&] { std::ofstream(private_) << "x"; }, InstanceLockResult::unavailable, "not a folder"},
+        {"a folder open to all", [&] { mkdir(private_.c_str(), 0777); chmod(private_.c_str(), 0777); },
+         InstanceLockResult::acquired, ""},
+        {"a linked lock file",
+         [&] {
+             mkdir(private_.c_str(), 0700);
+             std::ofstream(elsewhere + "-file") << "x";
+             symlink((elsewhere + "-file").c_str(), (private_ + "/-:4251").c_str());
+         },
+         InstanceLockResult::unavailable, "cannot open the instance lock"},
+        // Only root can give a folder to another user; CI runs the tests as root.
+        {"another user's folder",
+         [&] {
+             mkdir(private_.c_str(), 0700);
+             if (root) {
+                 EXPECT_EQ(chown(private_.c_str(), 65534, 65534), 0);
+             }
+         },
+         root ? InstanceLockResult::unavailable : InstanceLockResult::acquired, root ? "belongs to another user" : ""},
+    };
+    for (const Case& c : cases) {
+        std::system(("rm -rf '" + private_ + "' '" + elsewhere + "' '" + elsewhere + "-file'").c_str());
+        c.prepare();
+        InstanceLock lock;
+        EXPECT_EQ(lock.acquire(":4251"), c.result) << c.what << ": " << lock.why();
+        EXPECT_NE(lock.why().find(c.why), std::string::npos) << c.what << ": " << lock.why();
+        if (c.result == InstanceLockResult::acquired) {
+            struct stat st {};
+            ASSERT_EQ(stat(private_.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+        }
+    }
+}
+
+TEST_F(LockFallback, RuntimeFolderOfAnotherUserIsNotUsed) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    const std::string runtime = dir_ + "/run";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    InstanceLock lock;
+    ASSERT_EQ(lock.acquire(":4252"), InstanceLockResult::acquired) << lock.why();
+    EXPECT_EQ(lock.path(), private_ + "/-:4252");
 }
 
 }  // namespace

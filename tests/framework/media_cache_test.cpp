@@ -47,6 +47,42 @@ TEST_F(InTempFolder, ForeignAbsolutePathFallsBackToFileName) {
     EXPECT_EQ(find_media_file("/home/artist/textures/skin.png"), "skin.png");
 }
 
+// Names from a character file never reach outside the folder it is read from.
+TEST_F(InTempFolder, NamesStayInsideTheFolder) {
+    // The folder's parent holds files that a climbing or absolute name would reach.
+    mkdir("inside", 0755);
+    mkdir("inside/media", 0755);
+    touch("secret.png");
+    mkdir("media", 0755);
+    touch("media/outside.png");
+    touch("inside/skin.png");
+    ASSERT_EQ(chdir("inside"), 0);
+    struct Case {
+        const char* name;
+        const char* found;   // "" when refused or not found
+        const char* reason;  // part of why, when not found
+    };
+    const std::string secret = dir_ + "/secret.png";
+    const Case cases[] = {
+        {"skin.png", "skin.png", ""},
+        {"../secret.png", "", "leads out of the installation folder"},
+        {"..\\secret.png", "", "leads out of the installation folder"},
+        {"media/../../secret.png", "", "leads out of the installation folder"},
+        {"..", "", "leads out of the installation folder"},
+        {secret.c_str(), "", "not found in the installation folder"},  // only its file name is looked up
+        {"outside.png", "", "not found"},                              // ../media/ is outside too
+        {"/home/artist/skin.png", "skin.png", ""},
+        {"C:\\Art\\skin.png", "skin.png", ""},
+        {"./skin.png", "./skin.png", ""},
+        {"/", "", "no file name"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(find_media_file(c.name, &why), c.found) << c.name;
+        if (*c.reason) EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+    }
+}
+
 TEST_F(InTempFolder, MissingTooLongAndFoldersAreNotFound) {
     mkdir("folder.png", 0755);
     EXPECT_EQ(find_media_file("nothing.png"), "");

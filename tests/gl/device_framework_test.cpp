@@ -210,7 +210,7 @@ TEST_F(SceneMedia, MissingOrBrokenMediaFailTheDeviceWithAClearLine) {
         std::string effect_text;
         const char* cube;  // null: missing
         std::string cube_bytes;
-        const char* message;
+        const char* message;  // the reason, which names the file at fault and only that one
     };
     const Case cases[] = {
         {"no effect", nullptr, "", "lobbycube.dds", bytes(cube_bytes, cube_bytes.size()),
@@ -220,13 +220,16 @@ TEST_F(SceneMedia, MissingOrBrokenMediaFailTheDeviceWithAClearLine) {
         {"effect glsl", "EffectParam.fx", glsl_error, "lobbycube.dds", bytes(cube_bytes, cube_bytes.size()),
          "EffectParam.fx: technique \"Skin\" pass \"Lit\" does not build"},
         {"empty effect", "EffectParam.fx", "", "lobbycube.dds", bytes(cube_bytes, cube_bytes.size()),
-         "does not start with \"effect 1\""},
+         "EffectParam.fx: the file does not start with \"effect 1\""},
         {"no cube", "EffectParam.fx", effect, nullptr, "", "lobbycube.dds: not found in the installation folder"},
         {"truncated cube", "EffectParam.fx", effect, "lobbycube.dds", bytes(cube_bytes, cube_bytes.size() - 1),
          "lobbycube.dds: the DDS file is truncated"},
         {"cube of text", "EffectParam.fx", effect, "lobbycube.dds", "hello", "lobbycube.dds: too short"},
         {"flat image", "EffectParam.fx", effect, "lobbycube.dds", bytes(flat_bytes, flat_bytes.size()),
          "lobbycube.dds: not a cube map"},
+        {"cube of PNG bytes", "EffectParam.fx", effect, "lobbycube.dds", "\x89PNG\r\n\x1a\n",
+         "lobbycube.dds: unreadable PNG header"},
+        {"empty cube", "EffectParam.fx", effect, "lobbycube.dds", "", "lobbycube.dds: too short for a DDS header"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(folder_ / "EffectParam.fx");
@@ -236,8 +239,9 @@ TEST_F(SceneMedia, MissingOrBrokenMediaFailTheDeviceWithAClearLine) {
         App_State_Record s;
         DeviceFramework f;
         const std::string err = create(s, f);
-        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ":\n" << err;
-        EXPECT_NE(err.find("Failed creating Direct3D device objects.\n"), std::string::npos) << c.what;
+        // The framework says the described line; the reason waits for start-up to print after it.
+        EXPECT_EQ(err, "Failed creating Direct3D device objects.\n") << c.what;
+        EXPECT_EQ(s.device_objects_error.rfind(c.message, 0), 0u) << c.what << ":\n" << s.device_objects_error;
         EXPECT_EQ(s.device, nullptr) << c.what;
         EXPECT_FALSE(s.effect) << c.what;
         EXPECT_FALSE(s.environment_map) << c.what;

@@ -1,4 +1,5 @@
 // Loading the character: frame index, skin set-up, materials with shared effects.
+#include <cstdlib>
 #include <fstream>
 
 #include "framework/animation_controller.h"
@@ -207,6 +208,46 @@ TEST_F(ModelTest, FailedLoadLeavesAnEmptyModelThatIgnoresEverything) {
     EXPECT_EQ(device.draw_calls, 0);
     mesh.Release();
     mesh.Release();
+}
+
+// A character file names its textures and effects; names that lead out of its folder are
+// refused on both drawing paths, with a line that says so, and absolute names are only
+// looked up by their file name inside the folder.
+TEST_F(ModelTest, MaterialFilesOutsideTheFolderAreRefused) {
+    const std::string root = ::testing::TempDir() + "wob_outside_" + std::to_string(getpid());
+    const std::string folder = root + "/character";
+    ASSERT_EQ(std::system(("rm -rf '" + root + "' && mkdir -p '" + folder + "' && cp '" + MODEL_FIXTURES +
+                           "/red.png' '" + MODEL_FIXTURES + "/shared.fx' '" + root + "/'")
+                              .c_str()),
+              0);
+    const std::string red = root + "/red.png";
+    std::string text = "xof 0303txt 0032\nFrame F { Mesh M { 3; 0.0;0.0;0.0;, 0.0;1.0;0.0;, 1.0;0.0;0.0;; 2; "
+                       "3;0,1,2;, 3;0,1,2;; MeshMaterialList { 2; 2; 0,1;;\n";
+    for (const std::string& texture : {std::string("../red.png"), red})
+        text += " Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; TextureFilename { \"" + texture +
+                "\"; } EffectInstance { \"../shared.fx\"; } }\n";
+    text += "} } }\n";
+    const std::string path = folder + "/outside.x";
+    std::ofstream(path) << text;
+
+    for (int shader_path : {1, 0}) {
+        App_State.pixel_shader_ok = shader_path;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(mesh.Load(&device, path.c_str()), S_OK);
+        const std::string err = testing::internal::GetCapturedStderr();
+        auto* c = static_cast<MeshContainer*>(mesh.root->pMeshContainer);
+        ASSERT_EQ(c->NumMaterials, 2u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(c->textures[i], nullptr) << shader_path << " material " << i;
+            EXPECT_EQ(c->effects[i], App_State.effect) << shader_path << " material " << i;
+        }
+        EXPECT_NE(err.find("texture \"../red.png\": the name leads out of the installation folder"),
+                  std::string::npos) << err;
+        EXPECT_NE(err.find("texture \"" + red + "\": not found in the installation folder"), std::string::npos) << err;
+        if (shader_path) EXPECT_NE(err.find("effect \"../shared.fx\": the name leads out"), std::string::npos) << err;
+        mesh.Release();
+    }
+    std::system(("rm -rf '" + root + "'").c_str());
 }
 
 }  // namespace
