@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up (packages, configure, build) and runs the whole test suite through ctest.
-# The lifecycle and sound tests run a second time under AddressSanitizer and LeakSanitizer.
+# The lifecycle, sound and lost-server tests run a second time under AddressSanitizer and
+# LeakSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 (cd build && ctest --output-on-failure -j2 "$@")
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DWOBBLETO_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$(nproc)" --target test_app test_sound test_sound_lifecycle
-(cd build-asan && ctest --output-on-failure -R '^(app|sound|sound_lifecycle|sound_lifecycle_no_device)$')
+cmake --build build-asan -j"$(nproc)" --target test_app test_sound test_sound_lifecycle Wobbleto_Alpha
+(cd build-asan && ctest --output-on-failure -R '^(app|sound|sound_lifecycle|sound_lifecycle_no_device|app_x_server_loss)$')

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The real program under faults: broken or missing media, no installation folder, no
+# rendering device, an unusable or absent display, a lock that cannot be trusted. Each
+# either ends at once with code 1 and a line saying why, or runs on with the feature
+# degraded and says which file; afterwards a healthy start on the same display runs, so
+# no fault leaves a process holding the lock.
+set -u
+program=$1
+media=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Our own Xvfb servers on display numbers they pick: 24-bit, and 16-bit with no 24-bit visual.
+mkfifo "$work/fd24" "$work/fd16"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/fd24" >/dev/null 2>&1 & pids+=($!)
+read -r n24 <"$work/fd24"
+Xvfb -displayfd 3 -screen 0 1024x768x16 -pixdepths 1 4 8 16 -nolisten tcp 3>"$work/fd16" >/dev/null 2>&1 & pids+=($!)
+read -r n16 <"$work/fd16"
+display=":$n24"
+display16=":$n16"
+
+export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset WOBBLETO_HOME
+
+fresh_media() { rm -rf "$work/media"; cp -r "$media" "$work/media"; }
+
+# Runs the program to its end (it must end within 20 s); sets rc and out.
+run_to_end() {
+  timeout 20 env "$@" >"$work/out" 2>&1
+  rc=$?
+  out=$(cat "$work/out")
+}
+
+# A healthy copy on the display shows its character window; SIGTERM then ends it with 0.
+healthy_start_runs() {
+  local what=$1 d=${2:-$display}
+  DISPLAY=$d WOBBLETO_HOME=$media "$program" >"$work/healthy.out" 2>&1 &
+  local p=$!
+  pids+=($p)
+  local shown=
+  for _ in $(seq 150); do
+    DISPLAY=$d xdotool search --classname '^Wobbleto$' >/dev/null 2>&1 && { shown=1; break; }
+    kill -0 "$p" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$shown" ] || fail "$what: no healthy start afterwards: $(cat "$work/healthy.out")"
+  kill -TERM "$p" 2>/dev/null
+  wait "$p"
+  local code=$?
+  [ "$code" -eq 0 ] || fail "$what: the healthy copy ended with $code"
+}
+
+# The lock of a display is free when we can take it ourselves.
+lock_is_free() { flock -n "$XDG_RUNTIME_DIR/-$1" true; }
+
+# expect_end what regex [env...]: ends with 1 and says regex (extended, on one line).
+expect_end() {
+  local what=$1 regex=$2
+  shift 2
+  run_to_end "$@"
+  [ "$rc" -eq 1 ] || fail "$what: exit code $rc (want 1): $out"
+  grep -Eq -- "$regex" <<<"$out" || fail "$what: stderr lacks /$regex/: $out"
+}
+
+# The described device message comes first, then a line naming the file at fault.
+expect_device_failure() {
+  local what=$1 file=$2 reason=$3
+  expect_end "$what" "^Wobbleto: $file: $reason" DISPLAY=$display WOBBLETO_HOME=$work/media "$program"
+  grep -A1 -x 'Failed creating Direct3D device objects.' <<<"$out" | tail -1 | grep -q "^Wobbleto: $file: " ||
+    fail "$what: the line after the device message does not name $file: $out"
+  local other=EffectParam.fx
+  [ "$file" = EffectParam.fx ] && other=lobbycube.dds
+  grep -q "$other" <<<"$out" && fail "$what: $other is blamed too: $out"
+  healthy_start_runs "$what"
+}
+
+fresh_media; echo "effect 2" >"$work/media/EffectParam.fx"
+expect_device_failure "broken effect" EffectParam.fx 'line 1: unknown effect format version "2"'
+fresh_media; rm "$work/media/EffectParam.fx"
+expect_device_failure "missing effect" EffectParam.fx 'not found in the installation folder'
+fresh_media; truncate -s 5000 "$work/media/lobbycube.dds"
+expect_device_failure "truncated cube" lobbycube.dds 'the DDS file is truncated'
+fresh_media; rm "$work/media/lobbycube.dds"
+expect_device_failure "missing cube" lobbycube.dds 'not found in the installation folder'
+
+expect_end "no rendering device" 'No OpenGL 3.3 rendering device could be made' \
+  DISPLAY=$display WOBBLETO_HOME=$media __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl.json "$program"
+grep -q '^Wobbleto: no usable rendering device; ending.$' <<<"$out" || fail "no rendering device: no closing line: $out"
+healthy_start_runs "no rendering device"
+
+expect_end "home is no folder" 'WOBBLETO_HOME.* is not a folder' DISPLAY=$display WOBBLETO_HOME=$work/none "$program"
+healthy_start_runs "home is no folder"
+
+# A copy of the program with no media beside it, started in a folder full of media: the
+# media of the current directory are not taken.
+mkdir -p "$work/bin" && cp "$program" "$work/bin/Wobbleto_Alpha"
+fresh_media
+(cd "$work/media" && run_to_end DISPLAY=$display "$work/bin/Wobbleto_Alpha"; echo "$rc" >"$work/rc"; echo "$out" >"$work/out2")
+rc=$(cat "$work/rc"); out=$(cat "$work/out2")
+[ "$rc" -eq 1 ] && grep -q 'no installation folder found' <<<"$out" ||
+  fail "no installation folder: exit code $rc: $out"
+healthy_start_runs "no installation folder"
+
+expect_end "16-bit screen" 'no 24-bit true-colour visual' DISPLAY=$display16 WOBBLETO_HOME=$media "$program"
+lock_is_free "$display16" || fail "16-bit screen: the lock of $display16 is still held"
+healthy_start_runs "16-bit screen"
+
+expect_end "no display" 'DISPLAY is not set' DISPLAY= WOBBLETO_HOME=$media "$program"
+lock_is_free "Win9x" || fail "no display: the lock is still held"
+
+# Without a runtime folder, the private lock folder has been laid in the way as a link.
+mkdir -p "$work/tmp" "$work/elsewhere"
+ln -s "$work/elsewhere" "$work/tmp/wobbleto-$(id -u)"
+expect_end "untrusted lock" 'not a folder of its own' \
+  DISPLAY=$display WOBBLETO_HOME=$media XDG_RUNTIME_DIR= TMPDIR=$work/tmp "$program"
+healthy_start_runs "untrusted lock"
+
+# Degraded, not ended: a damaged skin texture, a texture name that leads outside.
+expect_runs() {
+  local what=$1 regex=$2
+  DISPLAY=$display WOBBLETO_HOME=$work/media "$program" >"$work/out" 2>&1 &
+  local p=$!
+  pids+=($p)
+  for _ in $(seq 150); do
+    grep -Eq -- "$regex" "$work/out" && break
+    kill -0 "$p" 2>/dev/null || break
+    sleep 0.1
+  done
+  out=$(cat "$work/out")
+  grep -Eq -- "$regex" <<<"$out" || fail "$what: stderr lacks /$regex/: $out"
+  sleep 0.5
+  kill -0 "$p" 2>/dev/null || fail "$what: the program did not run on: $out"
+  kill -TERM "$p" 2>/dev/null
+  wait "$p"
+  local code=$?
+  [ "$code" -eq 0 ] || fail "$what: SIGTERM gave $code"
+  healthy_start_runs "$what"
+}
+fresh_media; printf '\x89PNX\r\n\x1a\nrest of a skin' >"$work/media/Wob_Skin.png"
+expect_runs "damaged skin" 'Could not load texture .*Wob_Skin.png: not a PNG file'
+grep -q DDS <<<"$out" && fail "damaged skin: blamed on DDS: $out"
+fresh_media; mkdir -p "$work/outside" && cp "$media/Wob_Skin.png" "$work/outside/"
+sed -i 's|"Wob_Skin.png"|"../outside/Wob_Skin.png"|' "$work/media/Wob_Idles.X"
+expect_runs "texture outside" 'texture "../outside/Wob_Skin.png": the name leads out of the installation folder'
+
+[ "$failures" -eq 0 ] || exit 1
+echo "all faults ended or degraded cleanly"

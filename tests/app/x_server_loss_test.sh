@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The X server goes away under a running program (the user logs out), ten times over: each
+# time the program is gone within 2 s with code 0, and a new server on the same display
+# number gets a running toy, so the lost session left no process holding the lock.
+set -u
+program=$1
+media=$2
+rounds=${3:-10}
+work=$(mktemp -d)
+xvfb=
+toy=
+cleanup() {
+  [ -n "$toy" ] && kill "$toy" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config WOBBLETO_HOME=$media
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# A display number far above the ones that servers picking the lowest free number take, so
+# that no other test's server slips in between our servers on the same number.
+start_xvfb() {
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do
+    # Ours, not another server that got the number first.
+    kill -0 "$xvfb" 2>/dev/null || return 1
+    xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+for n in $(shuf -i 600-999 -n 40); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  display=":$n"
+  start_xvfb && break
+  display=
+done
+[ -n "$display" ] || fail "no Xvfb"
+
+# Starts the toy and waits for its character window (slow under the sanitizers).
+start_toy() {
+  DISPLAY=$display "$program" >"$work/out" 2>&1 &
+  toy=$!
+  for _ in $(seq 600); do
+    DISPLAY=$display xdotool search --classname '^Wobbleto$' >/dev/null 2>&1 && return 0
+    kill -0 "$toy" 2>/dev/null || fail "round $1: the toy did not start: $(cat "$work/out")"
+    sleep 0.1
+  done
+  fail "round $1: no character window on $display: $(cat "$work/out")"
+}
+
+now_ms() { date +%s%3N; }
+
+for round in $(seq "$rounds"); do
+  start_toy "$round"
+  # Somewhere in a frame: the cursor query, the present, the event poll.
+  sleep "0.$((RANDOM % 10))"
+  kill -TERM "$xvfb"
+  lost=$(now_ms)
+  while kill -0 "$toy" 2>/dev/null && [ $(($(now_ms) - lost)) -lt 2000 ]; do sleep 0.02; done
+  kill -0 "$toy" 2>/dev/null && {
+    kill -KILL "$toy"
+    fail "round $round: still running 2 s after the server went: $(cat "$work/out")"
+  }
+  wait "$toy"
+  rc=$?
+  toy=
+  [ "$rc" -eq 0 ] || fail "round $round: exit code $rc: $(cat "$work/out")"
+  grep -q 'the connection to the X server was lost' "$work/out" || fail "round $round: no line about the lost server: $(cat "$work/out")"
+  grep -Eq 'AddressSanitizer|runtime error' "$work/out" && fail "round $round: $(cat "$work/out")"
+  echo "round $round: ended $(($(now_ms) - lost)) ms after the server went"
+  wait "$xvfb" 2>/dev/null
+  start_xvfb || fail "no new server on $display"
+done
+
+# The last new server gets a toy too, which SIGTERM ends with 0.
+start_toy last
+kill -TERM "$toy"
+wait "$toy"
+rc=$?
+toy=
+[ "$rc" -eq 0 ] || fail "the toy on the last server ended with $rc: $(cat "$work/out")"
+echo "$rounds rounds passed"
