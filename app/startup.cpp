@@ -25,6 +25,7 @@
 #include "framework/install_dir.h"
 #include "framework/instance_lock.h"
 #include "framework/gtk/main_loop.h"
+#include "framework/x11/x11_connection_loss.h"
 
 namespace {
 
@@ -138,12 +139,15 @@ int run_wobbleto() {
     s.start_time = std::time(nullptr);
     register_autostart(executable_path());
 
-    static CommandQueue queue;  // outlives the signal thread
+    // Never destroyed: the signal thread may post to it until the very end of the process.
+    static CommandQueue& queue = *new CommandQueue;
     s.command_queue = &queue;
     forward_exit_signals(queue, exit_signals);
-    // GTK's X error handlers go in here; a handler of the program's own is installed after.
+    // GTK's X error handlers go in here; ours replace them after, so a lost X server ends
+    // the process with code 0 from GTK's connection too.
     if (!main_loop_open_display() && !display_name().empty())
         std::fprintf(stderr, "Wobbleto: cannot open the display %s for the tray icon\n", display_name().c_str());
+    end_process_on_x11_connection_loss(main_loop_xlib_display());
     TrayWindow tray_window;
     if (main_loop_has_display()) tray_window.Create(s, queue, installation_icon_folder());
     queue.post(kStartCharacterAtStartup);

@@ -2,6 +2,7 @@
 
 #include "framework/gtk/session_bus.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <glib-unix.h>
@@ -45,6 +46,12 @@ bool main_loop_open_display() {
 }
 
 bool main_loop_has_display() { return display_open; }
+
+void* main_loop_xlib_display() {
+    GdkDisplay* display = display_open ? gdk_display_get_default() : nullptr;
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return nullptr;
+    return gdk_x11_display_get_xdisplay(display);
+}
 
 void main_loop_run() {
     g_main_loop_run(loop());

@@ -9,6 +9,8 @@ using LoopSourceId = unsigned;
 // Opens GTK on the display once. False (and the loop stays plain) without a display.
 bool main_loop_open_display();
 bool main_loop_has_display();
+// GDK's own Xlib Display* once the display is open; null before, or on another backend.
+void* main_loop_xlib_display();
 
 // Runs until main_loop_quit.
 void main_loop_run();

@@ -19,7 +19,7 @@ start_xvfb() {
   local n
   for n in $(seq 200 260); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     echo $! >>"$work/xvfb.pids"
     for _ in $(seq 50); do
       xdpyinfo -display ":$n" >/dev/null 2>&1 && { echo ":$n"; return 0; }

@@ -20,9 +20,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Our own Xvfb servers on display numbers they pick: 24-bit, and 16-bit with no 24-bit visual.
 mkfifo "$work/fd24" "$work/fd16"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/fd24" >/dev/null 2>&1 & pids+=($!)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/fd24" >/dev/null 2>&1 & pids+=($!)
 read -r n24 <"$work/fd24"
-Xvfb -displayfd 3 -screen 0 1024x768x16 -pixdepths 1 4 8 16 -nolisten tcp 3>"$work/fd16" >/dev/null 2>&1 & pids+=($!)
+Xvfb -displayfd 3 -screen 0 1024x768x16 -pixdepths 1 4 8 16 -nolisten tcp -noreset 3>"$work/fd16" >/dev/null 2>&1 & pids+=($!)
 read -r n16 <"$work/fd16"
 display=":$n24"
 display16=":$n16"

@@ -24,7 +24,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # A display number far above the ones that servers picking the lowest free number take, so
 # that no other test's server slips in between our servers on the same number.
 start_xvfb() {
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do
     # Ours, not another server that got the number first.
@@ -55,15 +55,25 @@ start_toy() {
 }
 
 now_ms() { date +%s%3N; }
+# Alive and not a zombie waiting to be reaped.
+running() { [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
 
 for round in $(seq "$rounds"); do
   start_toy "$round"
   # Somewhere in a frame: the cursor query, the present, the event poll.
   sleep "0.$((RANDOM % 10))"
   kill -TERM "$xvfb"
-  lost=$(now_ms)
-  while kill -0 "$toy" 2>/dev/null && [ $(($(now_ms) - lost)) -lt 2000 ]; do sleep 0.02; done
-  kill -0 "$toy" 2>/dev/null && {
+  # Counted from the server's end: Xvfb itself takes a while to go on a busy machine.
+  killed=$(now_ms)
+  gone=
+  while running "$toy"; do
+    [ -z "$gone" ] && ! running "$xvfb" && gone=$(now_ms)
+    [ -n "$gone" ] && [ $(($(now_ms) - gone)) -ge 2000 ] && break
+    [ $(($(now_ms) - killed)) -ge 10000 ] && break
+    sleep 0.02
+  done
+  [ -z "$gone" ] && ! running "$xvfb" && gone=$(now_ms)
+  running "$toy" && {
     kill -KILL "$toy"
     fail "round $round: still running 2 s after the server went: $(cat "$work/out")"
   }
@@ -73,7 +83,7 @@ for round in $(seq "$rounds"); do
   [ "$rc" -eq 0 ] || fail "round $round: exit code $rc: $(cat "$work/out")"
   grep -q 'the connection to the X server was lost' "$work/out" || fail "round $round: no line about the lost server: $(cat "$work/out")"
   grep -Eq 'AddressSanitizer|runtime error' "$work/out" && fail "round $round: $(cat "$work/out")"
-  echo "round $round: ended $(($(now_ms) - lost)) ms after the server went"
+  echo "round $round: ended $(($(now_ms) - ${gone:-$killed})) ms after the server went ($(($(now_ms) - killed)) ms after the kill)"
   wait "$xvfb" 2>/dev/null
   start_xvfb || fail "no new server on $display"
 done
