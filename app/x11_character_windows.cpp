@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/app_state.h"
 #include "app/character_alpha.h"
@@ -177,13 +176,4 @@ std::unique_ptr<CharacterWindows> make_x11_character_windows() {
     X11DisplayPtr display = open_x11_display();
     if (!display) return nullptr;
     return std::make_unique<X11CharacterWindows>(std::move(display));
-}
-
-std::string x11_character_display_problem() {
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return "no X display to show the character on (DISPLAY is not set)";
-    X11DisplayPtr display = open_x11_display();
-    if (!display) return std::string("cannot open the X display ") + name;
-    const std::string why = layered_window_unsupported_reason(*display);
-    return why.empty() ? why : std::string("the character cannot be shown on the display ") + name + ": " + why;
 }

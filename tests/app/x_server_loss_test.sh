@@ -56,7 +56,12 @@ start_toy() {
 
 now_ms() { date +%s%3N; }
 # Alive and not a zombie waiting to be reaped.
-running() { [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
+# (Read once: bash reaps its children by itself, so the file may go between two reads.)
+running() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  [[ $stat != *") Z "* ]]
+}
 
 for round in $(seq "$rounds"); do
   start_toy "$round"

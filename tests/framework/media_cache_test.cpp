@@ -79,7 +79,9 @@ TEST_F(InTempFolder, NamesStayInsideTheFolder) {
     for (const Case& c : cases) {
         std::string why;
         EXPECT_EQ(find_media_file(c.name, &why), c.found) << c.name;
-        if (*c.reason) EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+        if (*c.reason) {
+            EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+        }
     }
 }
 

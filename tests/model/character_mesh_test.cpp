@@ -244,7 +244,9 @@ TEST_F(ModelTest, MaterialFilesOutsideTheFolderAreRefused) {
         EXPECT_NE(err.find("texture \"../red.png\": the name leads out of the installation folder"),
                   std::string::npos) << err;
         EXPECT_NE(err.find("texture \"" + red + "\": not found in the installation folder"), std::string::npos) << err;
-        if (shader_path) EXPECT_NE(err.find("effect \"../shared.fx\": the name leads out"), std::string::npos) << err;
+        if (shader_path) {
+            EXPECT_NE(err.find("effect \"../shared.fx\": the name leads out"), std::string::npos) << err;
+        }
         mesh.Release();
     }
     std::system(("rm -rf '" + root + "'").c_str());
