@@ -13,6 +13,7 @@ xvfb_pid=$!
 cleanup() {
   [ -n "${toy_pid:-}" ] && kill "$toy_pid" 2>/dev/null && wait "$toy_pid" 2>/dev/null || true
   [ -n "${comp_pid:-}" ] && kill "$comp_pid" 2>/dev/null || true
+  [ -n "${tray_pid:-}" ] && kill "$tray_pid" 2>/dev/null || true
   [ -n "${backdrop_pid:-}" ] && kill "$backdrop_pid" 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
 }
@@ -29,6 +30,9 @@ backdrop_pid=$!
 sleep 0.5
 xcompmgr >/dev/null 2>&1 &
 comp_pid=$!
+# A notification area, so the tray icon and its menu show too.
+trayer --edge bottom --align right --widthtype pixel --width 120 --height 28 >/dev/null 2>&1 &
+tray_pid=$!
 
 # Keep the preview's autostart entry out of the user's own configuration.
 export XDG_CONFIG_HOME="$PWD/build/preview/config"
