@@ -43,10 +43,17 @@ install_into() {
 snapshot() { find "$@" -printf '%y %s %p\n' 2>/dev/null | sort; }
 
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display.$1" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display.$1" >/dev/null 2>&1 &
   echo $! >"$work/xvfb.$1"
+  local display=
   for _ in $(seq 100); do
-    [ -s "$work/display.$1" ] && { echo ":$(head -1 "$work/display.$1")"; return 0; }
+    [ -s "$work/display.$1" ] && { display=:$(head -1 "$work/display.$1"); break; }
+    sleep 0.1
+  done
+  [ -n "$display" ] || return 1
+  # Answers before anything depends on it.
+  for _ in $(seq 100); do
+    xdpyinfo -display "$display" >/dev/null 2>&1 && { echo "$display"; return 0; }
     sleep 0.1
   done
   return 1
@@ -315,7 +322,8 @@ case_dialogs() {
   local ui=$!
   pids+=($ui)
   local dialog backdrop
-  dialog=$(window_named "UnInstall Wobbleto_Alpha") || fail "no dialog 105: $(cat "$work/ui1.log")"
+  dialog=$(window_named "UnInstall Wobbleto_Alpha") ||
+    fail "no dialog 105: $(cat "$work/ui1.log"); the server $DISPLAY $(xdpyinfo >/dev/null 2>&1 && echo answers || echo does not answer)"
   for w in $(xdotool search --onlyvisible --class '^UnInstallClass$'); do
     [ "$(xdotool getwindowname "$w")" = "UnInstall Saver" ] && backdrop=$w
   done
