@@ -9,6 +9,7 @@
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "model/character_mesh.h"
+#include "overlay/ui_components.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 #include "sound/sound_effects.h"
@@ -27,12 +28,9 @@ void update_view_position(App_State_Record& s) {
     s.character_view_position = D3DXVECTOR3(p.x, p.y, 0.0f);
 }
 
-// STAND-IN until the overlay controls exist: the bodies of their obstacles and panel
-// wait out of the way, where the overlay puts them while it is hidden.
-void park_overlay_bodies(App_State_Record& s) {
-    if (!s.ragdoll || s.ui_components) return;
-    for (int body = 0; body < kObstacleBodyCount; ++body)
-        s.ragdoll->MoveObstacle(body, D3DXVECTOR3(-10000, 0, 0), false);
+void delete_overlay_controls(App_State_Record& s) {
+    delete s.ui_components;
+    s.ui_components = nullptr;
 }
 
 // The player lives for one run of the thread; the ragdoll outlives it, so it lets go first.
@@ -67,15 +65,19 @@ bool set_up(App_State_Record& s, CharacterWindows& windows) {
     s.character_running = 1;
     wake_main_thread(s);
     scene_step(s);
-    park_overlay_bodies(s);
+    s.ui_components = new UI_Components(
+        s, [&windows](const WidgetWindowConfig& config) { return windows.create_widget_window(config); });
     if (s.sound) s.sound->PlayAppearanceSound();
     return true;
 }
 
 void enter_slow_mode(App_State_Record& s) {
-    // The overlay controls are removed here once they exist; their panel's bodies leave the world.
+    // Deleting the controls closes the panel. All their bodies leave the world, the
+    // obstacles' too, or the ragdoll would bump into obstacles no one sees.
+    delete_overlay_controls(s);
     if (s.ragdoll)
-        for (int body = 0; body < 3; ++body) s.ragdoll->MoveObstacle(body, D3DXVECTOR3(-10000, 0, 0), false);
+        for (int body = 0; body < kObstacleBodyCount; ++body)
+            s.ragdoll->MoveObstacle(body, D3DXVECTOR3(-10000, 0, 0), false);
 }
 
 void update(App_State_Record& s, CharacterWindows& windows) {
@@ -92,6 +94,7 @@ void update(App_State_Record& s, CharacterWindows& windows) {
 
 void tear_down(App_State_Record& s, CharacterWindows& windows) {
     s.stop_character = 0;
+    delete_overlay_controls(s);
     delete_sound(s);
     windows.destroy(s);
     s.character_running = 0;
@@ -102,7 +105,7 @@ void tear_down(App_State_Record& s, CharacterWindows& windows) {
 
 bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& clock) {
     if (!frame_timing_gate(s, clock.absolute_time())) return false;
-    fade_step(s, s.ui_components != nullptr);
+    const bool faded_out = fade_step(s, s.ui_components && !s.slow_mode);
     const double physics_step = physics_step_update(s);
     if (s.physics_enabled && s.ragdoll) s.ragdoll->Advance(static_cast<float>(physics_step), kPhysicsSubsteps);
     if (frame_time_update(s, clock.elapsed_time())) enter_slow_mode(s);
@@ -110,6 +113,7 @@ bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& cloc
     // The part under the cursor and the button edges, for the ragdoll's mouse control in the render.
     if (s.behavior) s.behavior->mouse.update();
     windows.render(s);
+    if (s.ui_components && !s.slow_mode) s.ui_components->Update(faded_out);
     windows.present(s);
     float gravity_factor = 0.0f;
     if (gravity_update(s, &gravity_factor) && s.ragdoll) s.ragdoll->SetGravityFactor(gravity_factor);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/widget_window.h"
+
 struct App_State_Record;
 
 class CharacterWindows {
@@ -11,6 +13,11 @@ public:
     virtual ~CharacterWindows() = default;
     // Creates the presentation surfaces and the "UI" and "Wobbleto" windows; false ends the thread.
     virtual bool create(App_State_Record& state) = 0;
+    // A window for one of the overlay's widgets (null when none can be made). Events on it go
+    // to the overlay controls' window procedure. Without a window system: one that only records.
+    virtual WidgetWindowPtr create_widget_window(const WidgetWindowConfig& config) {
+        return std::make_unique<NullWidgetWindow>(config);
+    }
     // Handles every waiting window event; false when the session asks the program to quit.
     virtual bool dispatch_pending(App_State_Record& state) = 0;
     // Sleeps until a window event arrives or the timeout (seconds) passes.

@@ -22,7 +22,7 @@ double frame_time_until_due(const App_State_Record& s, double absolute_time) {
     return kFrameInterval - (s.frame_accumulator + (absolute_time - s.last_absolute_time));
 }
 
-void fade_step(App_State_Record& s, bool overlay_controls_exist) {
+bool fade_step(App_State_Record& s, bool overlay_update_runs) {
     const float t = static_cast<float>(s.frame_time);
     if (s.fade_in) {
         s.fade_elapsed += t;
@@ -37,10 +37,10 @@ void fade_step(App_State_Record& s, bool overlay_controls_exist) {
             }
         }
     }
+    bool ended = false;
     if (s.fade_out) {
         s.fade_elapsed += t;
         s.fade_level -= t * s.fade_rate;
-        bool ended = false;
         if (s.fade_level < 0.0f) {
             s.fade_level = 0.0f;
             s.fade_elapsed = 0.0f;
@@ -50,8 +50,9 @@ void fade_step(App_State_Record& s, bool overlay_controls_exist) {
         }
         // Only a fade that has run out is finished: one asked for while the level is already
         // 0 (a frame of zero duration) must still end the run.
-        if (!overlay_controls_exist && ended) s.fade_out = 0;
+        if (!overlay_update_runs && ended) s.fade_out = 0;
     }
+    return ended;
 }
 
 double physics_step_update(App_State_Record& s) {

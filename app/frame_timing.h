@@ -16,9 +16,10 @@ bool frame_timing_gate(App_State_Record& s, double absolute_time);
 // Seconds until the gate opens (0 or less: a frame is due now).
 double frame_time_until_due(const App_State_Record& s, double absolute_time);
 
-// Fade in and out by the previous frame's duration. Without overlay controls the step
-// itself clears fade_out once the level is exactly 0, which the controls do otherwise.
-void fade_step(App_State_Record& s, bool overlay_controls_exist);
+// Fade in and out by the previous frame's duration. Unless the overlay controls' update
+// runs (they exist and slow mode is off), the step itself clears fade_out once the fade
+// has run out, which the controls do otherwise. True on the frame a fade-out runs out.
+bool fade_step(App_State_Record& s, bool overlay_update_runs);
 
 // Smooths the accumulated time into physics_step (±20 % of the last step, at most 0.05 s),
 // clears the accumulator and returns the step.

@@ -9,6 +9,9 @@ namespace {
 class HeadlessCharacterWindows final : public CharacterWindows {
 public:
     bool create(App_State_Record&) override { return true; }
+    WidgetWindowPtr create_widget_window(const WidgetWindowConfig& config) override {
+        return std::make_unique<NullWidgetWindow>(config);
+    }
     bool dispatch_pending(App_State_Record&) override { return true; }
     void wait_for_events(double timeout_seconds) override {
         if (timeout_seconds <= 0.0) return;

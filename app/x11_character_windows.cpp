@@ -9,6 +9,8 @@
 #include "app/scene.h"
 #include "framework/cursor_position.h"
 #include "framework/render_device.h"
+#include "overlay/ui_components.h"
+#include "framework/x11/argb_widget_window.h"
 #include "framework/x11/layered_window.h"
 #include "framework/x11/x11_cursor_position.h"
 #include "framework/x11/x11_display.h"
@@ -49,11 +51,17 @@ public:
         return true;
     }
 
+    WidgetWindowPtr create_widget_window(const WidgetWindowConfig& config) override {
+        // The character's window stays above the overlay's.
+        return create_argb_widget_window(*display_, config, character_ ? character_->id() : 0);
+    }
+
     bool dispatch_pending(App_State_Record& s) override {
         WindowEvent e;
         while (next_x11_event(*display_, &e)) {
             if (character_ && e.window == character_->id()) on_character_event(s, e);
             else if (ui_ && e.window == ui_->id() && e.kind == WindowEventKind::escape_key) s.stop_character = 1;
+            else if (s.ui_components) on_widget_event(*s.ui_components, e);
         }
         return true;
     }
@@ -104,6 +112,12 @@ public:
     }
 
 private:
+    static void on_widget_event(UI_Components& overlay, const WindowEvent& e) {
+        if (e.button != 1) return;
+        if (e.kind == WindowEventKind::button_press) overlay.WindowProc(e.window, WidgetMessage::left_button_down);
+        else if (e.kind == WindowEventKind::button_release) overlay.WindowProc(e.window, WidgetMessage::left_button_up);
+    }
+
     void on_character_event(App_State_Record& s, const WindowEvent& e) {
         update_character_alpha(s);
         if (e.kind == WindowEventKind::expose) {

@@ -67,14 +67,17 @@ TEST(FrameTiming, FadeOutStopsCharacterUnlessOnlyTheInterfaceHides) {
         s.ui_hidden = c.ui_hidden;
         s.frame_time = 1.0 / 60.0;
         double t = 0;
+        bool ran_out = false;
         for (int i = 0; i < 200 && s.fade_level > 0.0f; ++i) {
-            fade_step(s, c.overlay);
+            EXPECT_FALSE(ran_out);
+            ran_out = fade_step(s, c.overlay);
             t += s.frame_time;
         }
+        EXPECT_TRUE(ran_out);
         EXPECT_NEAR(t, 1.0 / 0.74, 2.0 / 60.0);
         EXPECT_EQ(s.fade_level, 0.0f);
         EXPECT_EQ(s.stop_character, c.stop) << c.ui_hidden;
-        // Without overlay controls nobody else would clear it and a restart would stop at once.
+        // Unless the overlay's update runs, nobody else would clear it and a restart would stop at once.
         EXPECT_EQ(s.fade_out, c.fade_out_after);
     }
 }
@@ -129,11 +132,17 @@ TEST(FrameTiming, FadeOutAskedAtLevelZeroStillStops) {
     s.fade_in = 1;  // still in the fade-in's delay: level 0
     s.fade_out = 1;
     s.frame_time = 0.0;  // the run's first frame
-    fade_step(s, false);
-    EXPECT_EQ(s.fade_out, 1);
-    s.frame_time = 1.0 / 60.0;
-    fade_step(s, false);
-    EXPECT_EQ(s.stop_character, 1);
-    EXPECT_EQ(s.fade_out, 0);
+    for (bool overlay_update_runs : {false, true}) {
+        s.fade_out = 1;
+        s.stop_character = 0;
+        s.frame_time = 0.0;
+        EXPECT_FALSE(fade_step(s, overlay_update_runs));
+        EXPECT_EQ(s.fade_out, 1);
+        s.frame_time = 1.0 / 60.0;
+        EXPECT_TRUE(fade_step(s, overlay_update_runs));
+        EXPECT_EQ(s.stop_character, 1);
+        // With the overlay's update running, that update clears the request.
+        EXPECT_EQ(s.fade_out, overlay_update_runs ? 1 : 0);
+    }
 }
 }  // namespace

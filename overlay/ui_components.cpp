@@ -1,0 +1,283 @@
+#include "overlay/ui_components.h"
+
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/camera.h"
+#include "framework/cursor_position.h"
+#include "framework/url_opener.h"
+#include "overlay/overlay_sound.h"
+#include "physics/wobbleto_ragdoll.h"
+
+namespace {
+
+constexpr float kObstacleFadeInterval = 0.1f;  // seconds between two obstacles of a fade
+constexpr float kAwayX = -10000.0f;             // bodies out of the ragdoll's reach
+constexpr int kFollowingObstacleId = 5;         // fades with the panel
+
+std::uint8_t alpha_of_level(float fade_level) {
+    return static_cast<std::uint8_t>(std::clamp(fade_level, 0.0f, 1.0f) * 255.0f);
+}
+
+}  // namespace
+
+bool UI_Components::FadeStepper::Step(float t, int* next) {
+    timer += t;
+    if (timer <= kObstacleFadeInterval) return false;
+    timer = 0.0f;
+    *next = index++;
+    return true;
+}
+
+UI_Components::UI_Components(App_State_Record& state, WidgetWindowMaker make_window)
+    : panel(0, kPanelImage, kPanelClassName), s_(state) {
+    ImgNewDecoder(&decoder_);
+    panel.Create(make_window, decoder_, 0);
+    s_.gdi_window = panel.Handle();
+    panel.MoveTo(s_.screen_width - kPanelFromRight, kPanelY);
+    const unsigned long owner = panel.Handle();
+    for (int i = 0; i < kButtonCount; ++i) {
+        buttons[i] = std::make_unique<GDI_Button>(kButtons[i], panel.x, panel.y);
+        buttons[i]->Create(make_window, decoder_, owner);
+    }
+    // Discs, then planks: each group made, then placed.
+    for (int group_start : {0, kDiscCount}) {
+        const int group_end = group_start + kDiscCount;
+        for (int i = group_start; i < group_end; ++i) {
+            obstacles[i] = std::make_unique<GDI_BASE>(kObstacles[i].id, kObstacles[i].image);
+            obstacles[i]->Create(make_window, decoder_, owner);
+        }
+        for (int i = group_start; i < group_end; ++i) PlaceObstacle(*obstacles[i]);
+    }
+    for (int i = 0; i < kSliderCount; ++i) {
+        sliders[i] = std::make_unique<GDI_Slider>(kSliders[i], panel.x, panel.y);
+        sliders[i]->Create(make_window, decoder_, owner);
+    }
+    obstacles_hidden = 1;
+}
+
+UI_Components::~UI_Components() {
+    for (auto& o : obstacles) o.reset();
+    for (auto& b : buttons) b.reset();
+    for (auto& sl : sliders) sl.reset();
+    panel.window.reset();
+    if (s_.gdi_window == panel.Handle() || panel.Handle() == 0) s_.gdi_window = 0;
+    ImgDeleteDecoder(decoder_);
+    decoder_ = nullptr;
+}
+
+void UI_Components::PlaceObstacle(GDI_BASE& obstacle) {
+    for (const ObstacleRow& row : kObstacles) {
+        if (row.id != obstacle.id) continue;
+        const int x = row.at_screen_width ? s_.screen_width : row.x;
+        const int y = row.at_screen_width ? s_.screen_width : row.y;
+        obstacle.MoveTo(x, y);
+    }
+    MoveObstacleBody(obstacle, false, false);
+}
+
+// The body of an obstacle under its window's centre, on the character's plane; out of
+// reach when asked, while the user interface is hidden or when the obstacle cannot be seen.
+void UI_Components::MoveObstacleBody(const GDI_BASE& obstacle, bool dragging, bool away) {
+    if (!s_.ragdoll) return;
+    D3DXVECTOR3 p = unproject_to_plane(s_, obstacle.CentreX(), obstacle.CentreY(), s_.character_position.z);
+    if (away || s_.ui_hidden || !obstacle.Shown()) {
+        p.x = kAwayX;
+        dragging = false;
+    }
+    s_.ragdoll->MoveObstacle(obstacle.id, p, dragging);
+}
+
+void UI_Components::MovePanelBodies() {
+    if (!s_.ragdoll) return;
+    const float cx = panel.CentreX() + kPanelBodyShiftX;
+    for (int body = 0; body < 3; ++body) {
+        D3DXVECTOR3 p = unproject_to_plane(s_, cx, panel.CentreY() + kPanelBodyShiftY[body], s_.character_position.z);
+        if (s_.ui_hidden || !panel.Shown()) p.x = kAwayX;
+        s_.ragdoll->MoveObstacle(body, p, false);
+    }
+}
+
+void UI_Components::StepObstacleFades(float t) {
+    int next = 0;
+    if (obstacle_fade_out && fade_out_stepper.Step(t, &next)) {
+        obstacles[next]->Draw(0);
+        play_obstacle_tick(s_);
+        if (fade_out_stepper.index >= kObstacleCount) {
+            fade_out_stepper = FadeStepper{};
+            obstacle_fade_out = 0;
+            obstacles_hidden = 1;
+        }
+    }
+    if (obstacle_fade_in && fade_in_stepper.Step(t, &next)) {
+        obstacles[next]->Draw(255);
+        play_obstacle_tick(s_);
+        if (fade_in_stepper.index >= kObstacleCount) {
+            fade_in_stepper = FadeStepper{};
+            obstacle_fade_in = 0;
+            obstacles_hidden = 0;
+        }
+    }
+}
+
+void UI_Components::DrawPanelGroup(std::uint8_t a) {
+    panel.Draw(a);
+    for (auto& o : obstacles)
+        if (o->id == kFollowingObstacleId) o->Draw(a);
+    for (auto& b : buttons) b->Draw(a);
+    for (auto& sl : sliders) sl->Draw(a);
+}
+
+void UI_Components::FadeWithCharacter(bool fade_out_ran_out) {
+    DrawPanelGroup(alpha_of_level(s_.fade_level));
+    panel_follow = 1;
+    // Level 0 alone does not end a fade-out: one asked for while the level is already 0
+    // ends only when the fade step has run it out, or the run would not stop.
+    if (s_.fade_out && s_.fade_level == 0.0f && fade_out_ran_out) s_.fade_out = 0;
+    obstacles_follow = 1;
+    follow_stepper = FadeStepper{};
+}
+
+void UI_Components::DragPanel() {
+    int cx = 0, cy = 0;
+    if (!query_cursor_position(cx, cy)) return;
+    panel.MoveTo(panel.x + cx - last_cursor_x, panel.y + cy - last_cursor_y);
+    last_cursor_x = cx;
+    last_cursor_y = cy;
+    KeepInPlace();
+}
+
+void UI_Components::KeepInPlace() {
+    for (auto& b : buttons) b->KeepInPlace(panel.x, panel.y);
+    for (auto& sl : sliders) sl->KeepInPlace(panel.x, panel.y);
+}
+
+void UI_Components::UpdateObstacle(GDI_BASE& o, std::uint8_t fade_alpha) {
+    if (s_.fade_in && !obstacles_hidden) o.Draw(fade_alpha);
+    if (o.pressed) {
+        int cx = 0, cy = 0;
+        if (query_cursor_position(cx, cy)) {
+            o.MoveTo(o.x + cx - last_cursor_x, o.y + cy - last_cursor_y);
+            last_cursor_x = cx;
+            last_cursor_y = cy;
+        }
+        // Dragged with the flag set, so a ragdoll lying on it is flicked.
+        MoveObstacleBody(o, true, false);
+        return;
+    }
+    MoveObstacleBody(o, false, obstacles_hidden != 0);
+}
+
+void UI_Components::UpdateSlider(GDI_Slider& slider) {
+    if (!slider.pressed) return;
+    int cx = 0, cy = 0;
+    if (query_cursor_position(cx, cy) && slider.Slide(cx - last_cursor_x)) {
+        last_cursor_x = cx;
+        last_cursor_y = cy;
+    }
+    if (slider.id == kGravitySliderId) {
+        if (s_.ragdoll) s_.ragdoll->SetGravityFactor(gravity_factor_for_slider(slider.value));
+    } else if (slider.id == kVolumeSliderId) {
+        set_master_volume(s_, master_volume_for_slider(slider));
+    }
+}
+
+void UI_Components::Update(bool fade_out_ran_out) {
+    const float t = static_cast<float>(s_.frame_time);
+    StepObstacleFades(t);
+    const std::uint8_t fade_alpha = alpha_of_level(s_.fade_level);
+    if (s_.fade_in || s_.fade_out) {
+        FadeWithCharacter(fade_out_ran_out);
+    } else if (panel_follow) {
+        // The fade step ends a fade-in before this update runs: without this the group
+        // would keep the alpha of the frame before, just short of opaque.
+        DrawPanelGroup(fade_alpha);
+        panel_follow = 0;
+    }
+    if (!s_.fade_in && !s_.fade_out && obstacles_follow && !obstacles_hidden) {
+        int next = 0;
+        if (follow_stepper.Step(t, &next)) {
+            obstacles[next]->Draw(fade_alpha);
+            if (follow_stepper.index >= kObstacleCount) {
+                follow_stepper = FadeStepper{};
+                obstacles_follow = 0;
+            }
+        }
+    }
+    if (panel_drag) DragPanel();
+    MovePanelBodies();
+    for (auto& o : obstacles) UpdateObstacle(*o, fade_alpha);
+    for (auto& sl : sliders) UpdateSlider(*sl);
+}
+
+GDI_BASE* UI_Components::FindWidget(unsigned long window) {
+    if (window == 0) return nullptr;
+    for (auto& o : obstacles)
+        if (o->Handle() == window) return o.get();
+    for (auto& b : buttons)
+        if (b->Handle() == window) return b.get();
+    for (auto& sl : sliders)
+        if (sl->Handle() == window) return sl.get();
+    return nullptr;
+}
+
+bool UI_Components::WindowProc(unsigned long window, WidgetMessage message) {
+    const bool on_panel = window != 0 && window == panel.Handle();
+    GDI_BASE* widget = on_panel ? &panel : FindWidget(window);
+    if (!widget) return false;
+    if (message == WidgetMessage::left_button_up) {
+        if (widget->window) widget->window->ReleasePointer();
+        if (on_panel) panel_drag = 0;
+        else widget->pressed = 0;
+        return true;
+    }
+    s_.physics_enabled = 1;
+    if (widget->window) widget->window->CapturePointer();
+    int cx = 0, cy = 0;
+    if (query_cursor_position(cx, cy)) {
+        last_cursor_x = cx;
+        last_cursor_y = cy;
+    }
+    if (on_panel) {
+        panel_drag = 1;
+        return true;
+    }
+    widget->pressed = 1;
+    for (auto& b : buttons)
+        if (b.get() == widget) RunAction(b->action);
+    return true;
+}
+
+void UI_Components::RunAction(WidgetAction action) {
+    switch (action) {
+    case WidgetAction::close:
+        play_appearance_sound(s_);
+        s_.fade_out = 1;
+        break;
+    case WidgetAction::minimize:
+        play_appearance_sound(s_);
+        s_.fade_out = 1;
+        s_.ui_hidden = 1;
+        s_.hold_opaque = 1;
+        break;
+    case WidgetAction::obstacles_on:
+        obstacle_fade_in = 1;
+        break;
+    case WidgetAction::obstacles_off:
+        obstacle_fade_out = 1;
+        break;
+    case WidgetAction::web:
+        open_url(kHomePage);
+        break;
+    case WidgetAction::none:
+        break;
+    }
+}
+
+std::size_t UI_Components::ImageBytes() const {
+    std::size_t bytes = ImgPixelBytes(panel.image);
+    for (const auto& o : obstacles) bytes += ImgPixelBytes(o->image);
+    for (const auto& b : buttons) bytes += ImgPixelBytes(b->image);
+    for (const auto& sl : sliders) bytes += ImgPixelBytes(sl->image);
+    return bytes;
+}

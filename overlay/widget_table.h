@@ -1,0 +1,71 @@
+// The overlay's widgets: IDs, images and places, in the order they are made.
+#pragma once
+
+enum class WidgetAction { none, close, minimize, obstacles_on, obstacles_off, web };
+
+struct ObstacleRow {
+    int id;  // also the number of its world body
+    const char* image;
+    int x, y;  // top-left corner on the desktop
+    bool at_screen_width;  // placed at (w, w), off the visible desktop
+};
+
+struct ButtonRow {
+    int id;
+    const char* image;
+    int offset_x, offset_y;  // from the panel's top-left corner
+    WidgetAction action;
+};
+
+struct SliderRow {
+    int id;
+    const char* image;
+    int offset_x, offset_y;
+    float track_length;
+};
+
+constexpr int kObstacleCount = 10;
+constexpr int kDiscCount = 5;
+constexpr int kButtonCount = 5;
+constexpr int kSliderCount = 2;
+
+constexpr ObstacleRow kObstacles[kObstacleCount] = {
+    {3, "circ.png", 50, 150, false},
+    {4, "circ2.png", 60, 110, false},
+    {5, "circ3.png", 0, 0, true},
+    {6, "circ4.png", 30, 170, false},
+    {7, "circ5.png", 20, 150, false},
+    {8, "plane0.png", 50, 150, false},
+    {9, "plane1.png", 72, 172, false},
+    {10, "plane2.png", 30, 150, false},
+    {11, "plane3.png", 20, 110, false},
+    {12, "plane4.png", 30, 160, false},
+};
+
+constexpr ButtonRow kButtons[kButtonCount] = {
+    {17, "gdi_ui/close.png", 95, 15, WidgetAction::close},
+    {18, "gdi_ui/minimize.png", 74, 15, WidgetAction::minimize},
+    {19, "gdi_ui/ball_bar_on.png", 32, 261, WidgetAction::obstacles_on},
+    {20, "gdi_ui/ball_bar_off.png", 132, 261, WidgetAction::obstacles_off},
+    {21, "gdi_ui/Logo_to_Web.png", 62, 249, WidgetAction::web},
+};
+
+constexpr int kGravitySliderId = 22;
+constexpr int kVolumeSliderId = 23;
+constexpr SliderRow kSliders[kSliderCount] = {
+    {kGravitySliderId, "gdi_ui/slider_handle.png", 86, 190, 84.0f},
+    {kVolumeSliderId, "gdi_ui/slider_handle.png", 86, 228, 84.0f},
+};
+
+constexpr const char* kPanelImage = "ui.png";
+constexpr const char* kPanelClassName = "GDI_INTERFACE";
+// The panel's top-left corner starts this far left of the desktop's right edge.
+constexpr int kPanelFromRight = 190;
+constexpr int kPanelY = 30;
+
+// The panel's three bodies sit at its centre shifted by these pixels.
+constexpr int kPanelBodyShiftX = -3;
+constexpr int kPanelBodyShiftY[3] = {0, -100, 90};
+
+// The web button's address.
+constexpr const char* kHomePage = "https://www.example.com/wobbleto/";

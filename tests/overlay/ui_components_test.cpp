@@ -1,0 +1,572 @@
+// The overlay controls' rules on windows that only record: the set and its places, the
+// window procedure and the button actions, the per-frame fades, drags and sliders, and the
+// link to the ragdoll's world.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/character_thread.h"
+#include "app/character_windows.h"
+#include "app/frame_timing.h"
+#include "behaviour/mouse_data.h"
+#include "framework/timer.h"
+#include "overlay/gdi_slider.h"
+#include "overlay/widget_table.h"
+#include "tests/overlay/overlay_fixture.h"
+
+namespace {
+
+constexpr float kAway = -10000.0f;
+
+TEST_F(OverlayTest, MakesThePanelAndItsWidgetsHiddenAtTheirPlaces) {
+    make();
+    ASSERT_EQ(windows.size(), 18u);  // panel, 5 buttons, 10 obstacles, 2 sliders
+    const NullWidgetWindow& panel = window_of(ui->panel);
+    EXPECT_EQ(panel.config.class_name, "GDI_INTERFACE");
+    EXPECT_EQ(panel.config.owner, 0ul);
+    EXPECT_EQ(App_State.gdi_window, panel.id());
+    EXPECT_EQ(ui->panel.x, 1280 - 190);
+    EXPECT_EQ(ui->panel.y, 30);
+    EXPECT_LE(ui->panel.width, 190);
+
+    for (int i = 0; i < kButtonCount; ++i) {
+        const GDI_Button& b = *ui->buttons[i];
+        EXPECT_EQ(b.id, kButtons[i].id);
+        EXPECT_EQ(b.x, ui->panel.x + kButtons[i].offset_x) << b.id;
+        EXPECT_EQ(b.y, ui->panel.y + kButtons[i].offset_y) << b.id;
+    }
+    for (int i = 0; i < kSliderCount; ++i) {
+        const GDI_Slider& sl = *ui->sliders[i];
+        EXPECT_EQ(sl.x, ui->panel.x + 86);
+        EXPECT_EQ(sl.y, ui->panel.y + (i == 0 ? 190 : 228));
+        EXPECT_EQ(sl.value, 0.5f);
+        EXPECT_EQ(sl.minimum, 44);
+        EXPECT_EQ(sl.maximum, 128);
+    }
+    for (int i = 0; i < kObstacleCount; ++i) {
+        const GDI_BASE& o = *ui->obstacles[i];
+        EXPECT_EQ(o.id, 3 + i);
+        EXPECT_EQ(o.x, o.id == 5 ? 1280 : kObstacles[i].x) << o.id;
+        EXPECT_EQ(o.y, o.id == 5 ? 1280 : kObstacles[i].y) << o.id;
+    }
+    // Class names and owners; nothing is shown before the character fades in.
+    for (const NullWidgetWindow* w : windows) {
+        EXPECT_FALSE(w->shown) << w->config.class_name;
+        if (w == &panel) continue;
+        EXPECT_EQ(w->config.owner, panel.id()) << w->config.class_name;
+    }
+    EXPECT_EQ(window_of(*ui->buttons[0]).config.class_name, "GDI_017");
+    EXPECT_EQ(window_of(*ui->obstacles[0]).config.class_name, "GDI_003");
+    EXPECT_EQ(window_of(*ui->sliders[1]).config.class_name, "GDI_023");
+    EXPECT_EQ(ui->obstacles_hidden, 1);
+
+    // The windows take their images' sizes.
+    EXPECT_EQ(panel.width, ui->panel.width);
+    EXPECT_EQ(window_of(*ui->buttons[4]).height, ui->buttons[4]->height);
+
+    ui.reset();
+    EXPECT_EQ(App_State.gdi_window, 0ul);
+}
+
+TEST_F(OverlayTest, FindsWidgetsByTheirWindows) {
+    make();
+    EXPECT_EQ(ui->FindWidget(ui->obstacles[9]->Handle()), ui->obstacles[9].get());
+    EXPECT_EQ(ui->FindWidget(ui->buttons[3]->Handle()), ui->buttons[3].get());
+    EXPECT_EQ(ui->FindWidget(ui->sliders[0]->Handle()), ui->sliders[0].get());
+    EXPECT_EQ(ui->FindWidget(ui->panel.Handle()), nullptr);  // the panel is not a widget
+    EXPECT_EQ(ui->FindWidget(0), nullptr);
+    EXPECT_EQ(ui->FindWidget(12345), nullptr);
+    EXPECT_FALSE(ui->WindowProc(12345, WidgetMessage::left_button_down));
+    EXPECT_EQ(App_State.physics_enabled, 0);
+}
+
+TEST_F(OverlayTest, APressRunsTheButtonsActionAndTheReleaseEndsIt) {
+    struct Case {
+        int button;
+        int fade_out, ui_hidden, hold_opaque, obstacles_in, obstacles_out;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0, 0, 0},  // close
+        {1, 1, 1, 1, 0, 0},  // minimize
+        {2, 0, 0, 0, 1, 0},  // obstacles on
+        {3, 0, 0, 0, 0, 1},  // obstacles off
+    };
+    for (const Case& c : cases) {
+        reset_overlay_state(App_State, 1280, 800);
+        make();
+        GDI_Button& b = *ui->buttons[c.button];
+        cursor_x = b.x + 5;
+        cursor_y = b.y + 5;
+        press(b);
+        EXPECT_EQ(App_State.physics_enabled, 1) << b.id;
+        EXPECT_TRUE(window_of(b).captured) << b.id;
+        EXPECT_EQ(b.pressed, 1);
+        EXPECT_EQ(ui->last_cursor_x, cursor_x);
+        EXPECT_EQ(App_State.fade_out, c.fade_out) << b.id;
+        EXPECT_EQ(App_State.ui_hidden, c.ui_hidden) << b.id;
+        EXPECT_EQ(App_State.hold_opaque, c.hold_opaque) << b.id;
+        EXPECT_EQ(ui->obstacle_fade_in, c.obstacles_in) << b.id;
+        EXPECT_EQ(ui->obstacle_fade_out, c.obstacles_out) << b.id;
+        release(b);
+        EXPECT_EQ(b.pressed, 0);
+        EXPECT_FALSE(window_of(b).captured);
+    }
+    // A press on the panel starts its drag.
+    press(ui->panel);
+    EXPECT_EQ(ui->panel_drag, 1);
+    EXPECT_TRUE(window_of(ui->panel).captured);
+    release(ui->panel);
+    EXPECT_EQ(ui->panel_drag, 0);
+}
+
+// Drawn obstacles (by window) after each frame of a 60 Hz run while the "on" or "off"
+// fade runs; returns the frame at which each obstacle changed.
+std::vector<int> frames_of_change(OverlayTest* t, UI_Components& ui, bool shown_after,
+                                  const std::function<void()>& frame) {
+    std::vector<int> changed(kObstacleCount, -1);
+    for (int f = 1; f <= 200; ++f) {
+        frame();
+        for (int i = 0; i < kObstacleCount; ++i) {
+            auto* w = static_cast<NullWidgetWindow*>(ui.obstacles[i]->window.get());
+            if (changed[i] < 0 && w->shown == shown_after) changed[i] = f;
+        }
+    }
+    (void)t;
+    return changed;
+}
+
+TEST_F(OverlayTest, ObstaclesFadeInAndOutOneEveryTenthOfASecondInIdOrder) {
+    make();
+    const auto frame = [this] { frames(1); };
+    press(*ui->buttons[2]);
+    release(*ui->buttons[2]);
+    // Each frame adds 1/60 s; the timer passes 0.1 s on the seventh.
+    std::vector<int> in = frames_of_change(this, *ui, true, [&] {
+        frame();
+        if (ui->obstacle_fade_in) {
+            EXPECT_EQ(ui->obstacles_hidden, 1);
+        }
+    });
+    for (int i = 0; i < kObstacleCount; ++i) EXPECT_EQ(in[i], 7 * (i + 1)) << "obstacle " << 3 + i;
+    EXPECT_EQ(ui->obstacle_fade_in, 0);
+    EXPECT_EQ(ui->obstacles_hidden, 0);
+    for (const auto& o : ui->obstacles) EXPECT_EQ(window_of(*o).alpha, 255);
+
+    press(*ui->buttons[3]);
+    release(*ui->buttons[3]);
+    std::vector<int> out = frames_of_change(this, *ui, false, frame);
+    for (int i = 0; i < kObstacleCount; ++i) EXPECT_EQ(out[i], 7 * (i + 1)) << "obstacle " << 3 + i;
+    EXPECT_EQ(ui->obstacles_hidden, 1);
+}
+
+TEST_F(OverlayTest, ObstacleBodiesFollowTheirWindowsOnlyWhileShown) {
+    make();
+    frames(1);
+    for (int body = 3; body <= 12; ++body) EXPECT_EQ(body_position(body).x, kAway) << body;
+    show_obstacles();
+    frames(1);
+    for (const auto& o : ui->obstacles) {
+        const D3DXVECTOR3 want = ray_point(o->CentreX(), o->CentreY());
+        const D3DXVECTOR3 got = body_position(o->id);
+        EXPECT_NEAR(got.x, want.x, 1e-3) << o->id;
+        EXPECT_NEAR(got.y, want.y, 1e-3) << o->id;
+        EXPECT_NEAR(got.z, App_State.character_position.z, 1e-3) << o->id;
+    }
+    // The character's plane moves: so do the bodies.
+    App_State.character_position.z = -30.0f;
+    frames(1);
+    EXPECT_NEAR(body_position(8).z, -30.0f, 1e-3);
+}
+
+TEST_F(OverlayTest, PanelButtonsSlidersAndObstacleFiveFadeWithTheCharacter) {
+    make();
+    App_State.fade_in = 1;
+    App_State.fade_level = 0.5f;
+    frames(1);
+    const std::uint8_t half = 127;
+    EXPECT_EQ(window_of(ui->panel).alpha, half);
+    for (const auto& b : ui->buttons) EXPECT_EQ(window_of(*b).alpha, half) << b->id;
+    for (const auto& sl : ui->sliders) EXPECT_EQ(window_of(*sl).alpha, half) << sl->id;
+    for (const auto& o : ui->obstacles) EXPECT_EQ(window_of(*o).shown, o->id == 5) << o->id;
+    EXPECT_EQ(ui->obstacles_follow, 1);
+
+    // The fade-out ends here once it has run out; a frame of no duration has not run it.
+    App_State.fade_in = 0;
+    App_State.fade_out = 1;
+    App_State.fade_level = 0.0f;
+    frames(1);
+    EXPECT_EQ(App_State.fade_out, 1);
+    ui->Update(true);
+    EXPECT_EQ(App_State.fade_out, 0);
+    EXPECT_FALSE(window_of(ui->panel).shown);
+}
+
+// The frame loop's order: the fade step, then the overlay's update.
+void fade_frame(OverlayTest* t, UI_Components& ui) {
+    (void)t;
+    App_State.frame_time = 1.0 / 60.0;
+    ui.Update(fade_step(App_State, true));
+}
+
+TEST_F(OverlayTest, HidingTheInterfaceFadesEverythingAndMovesAllThirteenBodiesAway) {
+    make();
+    App_State.fade_in = 1;
+    App_State.fade_level = 0.0f;
+    for (int i = 0; i < 200 && App_State.fade_in; ++i) fade_frame(this, *ui);
+    show_obstacles();
+    frames(80);
+    for (int body = 0; body < kObstacleBodyCount; ++body) EXPECT_NE(body_position(body).x, kAway) << body;
+
+    // "Minimize": the interface fades out, the character stays.
+    press(*ui->buttons[1]);
+    release(*ui->buttons[1]);
+    for (int i = 0; i < 200 && App_State.fade_out; ++i) fade_frame(this, *ui);
+    EXPECT_EQ(App_State.fade_out, 0);
+    EXPECT_EQ(App_State.stop_character, 0);
+    for (int body = 0; body < kObstacleBodyCount; ++body) EXPECT_EQ(body_position(body).x, kAway) << body;
+    // The obstacles follow the fade one by one, then nothing can be seen or clicked.
+    for (int i = 0; i < 80; ++i) fade_frame(this, *ui);
+    for (const NullWidgetWindow* w : windows) EXPECT_FALSE(w->shown) << w->config.class_name;
+
+    // "User Interface" again: all comes back, the obstacles with it.
+    App_State.fade_in = 1;
+    App_State.hold_opaque = 1;
+    for (int i = 0; i < 200 && App_State.fade_in; ++i) fade_frame(this, *ui);
+    for (int i = 0; i < 80; ++i) fade_frame(this, *ui);
+    EXPECT_EQ(App_State.ui_hidden, 0);
+    for (const NullWidgetWindow* w : windows) {
+        EXPECT_TRUE(w->shown) << w->config.class_name;
+        EXPECT_EQ(w->alpha, 255) << w->config.class_name;
+    }
+    for (int body = 0; body < kObstacleBodyCount; ++body) EXPECT_NE(body_position(body).x, kAway) << body;
+}
+
+TEST_F(OverlayTest, NothingChangingSendsNothingToTheWindows) {
+    make();
+    App_State.fade_in = 1;
+    App_State.fade_level = 0.0f;
+    for (int i = 0; i < 200 && App_State.fade_in; ++i) fade_frame(this, *ui);
+    show_obstacles();
+    frames(80);
+    const int before = total_changes();
+    frames(300);
+    EXPECT_EQ(total_changes(), before);
+    // A held panel whose cursor does not move changes nothing either.
+    cursor_x = ui->panel.x + 90;
+    cursor_y = ui->panel.y + 150;
+    press(ui->panel);
+    frames(30);
+    release(ui->panel);
+    EXPECT_EQ(total_changes(), before);
+}
+
+TEST_F(OverlayTest, DraggingThePanelKeepsItsButtonsAndSlidersInPlace) {
+    make();
+    App_State.fade_level = 1.0f;
+    App_State.fade_in = 1;
+    frames(1);
+    App_State.fade_in = 0;
+    const int x0 = ui->panel.x, y0 = ui->panel.y;
+    cursor_x = x0 + 90;
+    cursor_y = y0 + 150;
+    press(ui->panel);
+    for (int step = 1; step <= 30; ++step) {
+        cursor_x -= 10;
+        cursor_y += 4;
+        frames(1);
+    }
+    release(ui->panel);
+    frames(2);
+    EXPECT_EQ(ui->panel.x, x0 - 300);
+    EXPECT_EQ(ui->panel.y, y0 + 120);
+    EXPECT_EQ(window_of(ui->panel).x, x0 - 300);
+    for (const auto& b : ui->buttons) {
+        EXPECT_EQ(window_of(*b).x, ui->panel.x + b->offset_x) << b->id;
+        EXPECT_EQ(window_of(*b).y, ui->panel.y + b->offset_y) << b->id;
+    }
+    for (const auto& sl : ui->sliders) {
+        EXPECT_EQ(window_of(*sl).x, ui->panel.x + sl->offset_x) << sl->id;
+        EXPECT_EQ(window_of(*sl).y, ui->panel.y + sl->offset_y) << sl->id;
+    }
+    // The panel's bodies follow: its centre, 3 pixels left, and 100 up and 90 down.
+    const float cx = ui->panel.x + ui->panel.width * 0.5f - 3, cy = ui->panel.y + ui->panel.height * 0.5f;
+    const float shift[3] = {0, -100, 90};
+    for (int body = 0; body < 3; ++body) {
+        const D3DXVECTOR3 want = ray_point(cx, cy + shift[body]);
+        EXPECT_NEAR(body_position(body).x, want.x, 1e-3) << body;
+        EXPECT_NEAR(body_position(body).y, want.y, 1e-3) << body;
+    }
+}
+
+TEST_F(OverlayTest, SliderHandlesFollowTheCursorButNeverReachTheEnds) {
+    struct Case {
+        int slider;
+        int step, steps;  // cursor pixels per frame
+        int offset;       // where the handle ends
+    };
+    const Case cases[] = {
+        {0, 1, 30, 116}, {0, 3, 40, 125},   // right, stopping short of the end (128)
+        {0, 1, 60, 127}, {0, -1, 60, 45},   // as far as it goes: one pixel inside the ends
+        {1, 200, 1, 86},                    // one jump beyond the end is refused
+        {1, -2, 20, 46},
+    };
+    for (const Case& c : cases) {
+        make();
+        GDI_Slider& sl = *ui->sliders[c.slider];
+        cursor_x = sl.x + 9;
+        cursor_y = sl.y + 12;
+        press(sl);
+        for (int i = 0; i < c.steps; ++i) {
+            cursor_x += c.step;
+            frames(1);
+        }
+        release(sl);
+        EXPECT_EQ(sl.offset_x, c.offset) << c.slider << " " << c.step << " " << c.steps;
+        EXPECT_FLOAT_EQ(sl.value, (c.offset - 44) / 84.0f);
+        EXPECT_EQ(window_of(sl).x, ui->panel.x + c.offset);
+        EXPECT_GT(sl.value, 0.0f);
+        EXPECT_LT(sl.value, 1.0f);
+    }
+}
+
+TEST_F(OverlayTest, TheGravitySliderSetsTheRagdollsGravityWhilePressed) {
+    make();
+    GDI_Slider& gravity = *ui->sliders[0];
+    frames(10);
+    EXPECT_EQ(ragdoll->gravity_factor, 9.0f);  // the frame loop's, untouched while not pressed
+    cursor_x = gravity.x + 9;
+    cursor_y = gravity.y + 12;
+    press(gravity);
+    frames(1);
+    EXPECT_EQ(ragdoll->gravity_factor, 0.0f);  // the middle of the track: weightless
+    cursor_x += 30;                            // offset 116: value 72 / 84
+    frames(1);
+    const float k = (72.0f / 84.0f - 0.5f) * 18.0f;
+    EXPECT_NEAR(ragdoll->gravity_factor, k, 1e-5);
+    EXPECT_NEAR(ragdoll->gravity.y, k * -9.8f, 1e-4);
+    cursor_x -= 60;  // offset 56: upward gravity
+    frames(1);
+    EXPECT_NEAR(ragdoll->gravity_factor, (12.0f / 84.0f - 0.5f) * 18.0f, 1e-5);
+    release(gravity);
+    ragdoll->SetGravityFactor(9.0f);
+    frames(5);
+    EXPECT_EQ(ragdoll->gravity_factor, 9.0f);
+}
+
+TEST(SliderFormulas, VolumeForHandleOffsets) {
+    struct Case {
+        int offset;
+        int volume;
+    };
+    // The leftmost place is silence; the formula's own -8700 there could not silence it.
+    for (Case c : {Case{45, -10000}, Case{46, -7393}, Case{86, -1382}, Case{126, -46}, Case{127, -21}}) {
+        GDI_Slider slider(kSliders[1], 0, 0);
+        slider.offset_x = c.offset;
+        slider.value = static_cast<float>(c.offset - slider.minimum) / slider.track_length;
+        EXPECT_EQ(master_volume_for_slider(slider), c.volume) << c.offset;
+    }
+}
+
+TEST(SliderFormulas, GravityForValues) {
+    struct Case {
+        float value, factor;
+    };
+    for (Case c : {Case{0.5f, 0.0f}, Case{0.41f, 0.0f}, Case{0.59f, 0.0f}, Case{0.4f, -1.8f}, Case{0.6f, 1.8f},
+                   Case{1.0f / 84, (1.0f / 84 - 0.5f) * 18}, Case{83.0f / 84, (83.0f / 84 - 0.5f) * 18}})
+        EXPECT_NEAR(gravity_factor_for_slider(c.value), c.factor, 1e-5) << c.value;
+}
+
+TEST(Premultiply, ColoursScaleByAlphaRoundedDown) {
+    struct Case {
+        std::uint8_t in[4], out[4];
+    };
+    const Case cases[] = {
+        {{200, 100, 51, 128}, {100, 50, 25, 128}},
+        {{255, 255, 255, 255}, {255, 255, 255, 255}},
+        {{255, 10, 1, 0}, {0, 0, 0, 0}},
+        {{255, 254, 3, 1}, {1, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t p[4] = {c.in[0], c.in[1], c.in[2], c.in[3]};
+        premultiply_pixels(p, 1);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i], c.out[i]) << i;
+    }
+}
+
+TEST_F(OverlayTest, ADraggedPlankCarriesItsBodyToTheRayPointOfItsNewCentre) {
+    make();
+    show_obstacles();
+    GDI_BASE& plank = *ui->obstacles[5];
+    const int x0 = plank.x, y0 = plank.y;
+    cursor_x = static_cast<int>(plank.CentreX());
+    cursor_y = static_cast<int>(plank.CentreY());
+    press(plank);
+    for (int i = 0; i < 10; ++i) {
+        cursor_x += 40;
+        cursor_y += 25;
+        frames(1);
+        const D3DXVECTOR3 want = ray_point(plank.CentreX(), plank.CentreY());
+        EXPECT_NEAR(body_position(plank.id).x, want.x, 1e-3);
+        EXPECT_NEAR(body_position(plank.id).y, want.y, 1e-3);
+    }
+    release(plank);
+    EXPECT_EQ(plank.x, x0 + 400);
+    EXPECT_EQ(plank.y, y0 + 250);
+    EXPECT_EQ(window_of(plank).x, x0 + 400);
+}
+
+// The ragdoll dropped onto plank 9 (nearly flat), left to come to rest, then the plank
+// is dragged by dy pixels in one frame. Returns the ragdoll's mean vertical velocity.
+float drag_plank_under_resting_ragdoll(OverlayTest* t, UI_Components& ui, Wobbleto_Ragdoll& ragdoll, int dy,
+                                       int& cursor_x, int& cursor_y) {
+    (void)t;
+    GDI_BASE& plank = *ui.obstacles[6];
+    // Under the ragdoll's feet (it stands at the origin, soles at about y = -6.3).
+    const D3DXVECTOR3 under = project_to_desktop(App_State, D3DXVECTOR3(0, -8.5f, 0));
+    plank.MoveTo(static_cast<int>(under.x - plank.width / 2.0f), static_cast<int>(under.y - plank.height / 2.0f));
+    ragdoll.physics_weight = 1.0f;
+    mouse_data still;
+    for (int i = 0; i < 240; ++i) {
+        App_State.frame_time = 0.016;
+        ragdoll.Advance(0.016f, 10);
+        ragdoll.Update(nullptr, still);
+        ui.Update(false);
+    }
+    bool lying_on_it = false;
+    for (const RagdollContact& c : ragdoll.contacts)
+        lying_on_it |= c.touched == ragdoll.world_bodies[plank.id] && c.latched_id != 0;
+    EXPECT_TRUE(lying_on_it) << "the ragdoll did not come to rest on the plank";
+    cursor_x = static_cast<int>(plank.CentreX());
+    cursor_y = static_cast<int>(plank.CentreY());
+    ui.WindowProc(plank.Handle(), WidgetMessage::left_button_down);
+    cursor_y += dy;
+    ui.Update(false);
+    ui.WindowProc(plank.Handle(), WidgetMessage::left_button_up);
+    float vy = 0;
+    for (RigidBody* b : ragdoll.rigid_bodies) vy += b->GetVelocity().y;
+    return vy / kRagdollBodyCount;
+}
+
+TEST_F(OverlayTest, APlankMovedUpUnderARestingRagdollThrowsItUpAndDownDoesNot) {
+    make();
+    show_obstacles();
+    const float up = drag_plank_under_resting_ragdoll(this, *ui, *ragdoll, -20, cursor_x, cursor_y);
+    // 20 pixels are about 2 world units in 0.016 s: 120 units a second and more.
+    EXPECT_GT(up, 100.0f);
+
+    TearDown();
+    SetUp();
+    make();
+    show_obstacles();
+    const float down = drag_plank_under_resting_ragdoll(this, *ui, *ragdoll, 20, cursor_x, cursor_y);
+    EXPECT_LT(down, 5.0f);
+    EXPECT_GT(down, -30.0f);  // no throw downwards either
+}
+
+class SteppedClock : public FrameClock {
+public:
+    double now = 100.0, last = 100.0;
+    double absolute_time() override { return now; }
+    double elapsed_time() override {
+        const double e = now - last;
+        last = now;
+        return e;
+    }
+};
+
+// Slow mode through the frame step: the set goes, with its panel window, and all
+// thirteen bodies leave the world; the fade step then ends fade-outs itself.
+TEST_F(OverlayTest, SlowModeDeletesTheSetAndMovesAllThirteenBodiesAway) {
+    auto windows_ = make_headless_character_windows();
+    App_State.ui_components = new UI_Components(
+        App_State, [&](const WidgetWindowConfig& c) { return windows_->create_widget_window(c); });
+    ASSERT_NE(App_State.gdi_window, 0ul);
+    App_State.ui_components->obstacles_hidden = 0;
+    SteppedClock clock;
+    for (int i = 0; i < 3; ++i) {
+        clock.now += 0.02;
+        frame_step(App_State, *windows_, clock);
+    }
+    for (int body = 0; body < kObstacleBodyCount; ++body) EXPECT_NE(body_position(body).x, kAway) << body;
+    for (int i = 0; i < 16 && !App_State.slow_mode; ++i) {
+        clock.now += 0.2;
+        frame_step(App_State, *windows_, clock);
+    }
+    ASSERT_EQ(App_State.slow_mode, 1);
+    EXPECT_EQ(App_State.ui_components, nullptr);
+    EXPECT_EQ(App_State.gdi_window, 0ul);
+    for (int body = 0; body < kObstacleBodyCount; ++body) EXPECT_EQ(body_position(body).x, kAway) << body;
+
+    // A later run makes the controls again, but in slow mode nothing updates them: the fade
+    // step ends the fade-out on its own.
+    App_State.ui_components = new UI_Components(
+        App_State, [&](const WidgetWindowConfig& c) { return windows_->create_widget_window(c); });
+    App_State.fade_out = 1;
+    App_State.ui_hidden = 1;
+    App_State.fade_level = 1.0f;
+    for (int i = 0; i < 200 && App_State.fade_out; ++i) {
+        clock.now += 0.02;
+        frame_step(App_State, *windows_, clock);
+    }
+    EXPECT_EQ(App_State.fade_out, 0);
+    EXPECT_FALSE(static_cast<NullWidgetWindow*>(App_State.ui_components->panel.window.get())->shown);
+    delete App_State.ui_components;
+    App_State.ui_components = nullptr;
+}
+
+// A missing and a corrupt image: those widgets stay invisible, their bodies out of reach,
+// and each file is named once on stderr.
+class BrokenMediaTest : public OverlayTest {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        dir_ = fs::path(::testing::TempDir()) / ("wob_overlay_media_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::copy(WOBBLETO_MEDIA_DIR "/gdi_ui", dir_ / "gdi_ui", fs::copy_options::recursive);
+        for (const char* name : {"ui.png", "circ.png", "circ3.png", "circ4.png", "circ5.png", "plane0.png",
+                                 "plane2.png", "plane3.png", "plane4.png"})
+            fs::copy_file(fs::path(WOBBLETO_MEDIA_DIR) / name, dir_ / name);
+        // circ2.png is missing; plane1.png is cut short.
+        std::ifstream in(WOBBLETO_MEDIA_DIR "/plane1.png", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(dir_ / "plane1.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        OverlayTest::SetUp();
+    }
+    void TearDown() override {
+        OverlayTest::TearDown();
+        std::filesystem::remove_all(dir_);
+    }
+    std::string media_dir() const override { return dir_.string(); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(BrokenMediaTest, ABrokenImageLeavesItsWidgetInvisible) {
+    ::testing::internal::CaptureStderr();
+    make();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::istringstream lines(err);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);) said.push_back(line);
+    ASSERT_EQ(said.size(), 2u) << err;
+    EXPECT_NE(said[0].find("circ2.png"), std::string::npos) << said[0];
+    EXPECT_NE(said[1].find("plane1.png"), std::string::npos) << said[1];
+
+    App_State.fade_in = 1;
+    App_State.fade_level = 0.0f;
+    for (int i = 0; i < 200 && App_State.fade_in; ++i) fade_frame(this, *ui);
+    show_obstacles();
+    frames(80);
+    for (const auto& o : ui->obstacles) {
+        const bool broken = o->id == 4 || o->id == 9;
+        EXPECT_EQ(o->Shown(), !broken) << o->id;
+        EXPECT_EQ(window_of(*o).shown, !broken) << o->id;
+        EXPECT_EQ(body_position(o->id).x == kAway, broken) << o->id;
+    }
+}
+
+}  // namespace
