@@ -3,6 +3,8 @@
 // appearance sound; spamming them while threads start and end must never touch a player
 // that is gone (run under the sanitizers too).
 #include <gtest/gtest.h>
+
+#include <sstream>
 #include <unistd.h>
 
 #include <chrono>
@@ -96,8 +98,12 @@ TEST(SoundLifecycleMedia, MissingSoundFolderKeepsTheCharacterRunning) {
     EXPECT_EQ(s.character_running, 1);
     EXPECT_FALSE(handle_command(s, kExit));
     const std::string err = testing::internal::GetCapturedStderr();
-    // One line: the missing folder, or no device at all when none opens.
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    // One line of the sound's: the missing folder, or no device at all when none opens (the
+    // overlay's images, missing here too, have lines of their own).
+    std::istringstream lines(err);
+    int sound_lines = 0;
+    for (std::string line; std::getline(lines, line);) sound_lines += line.rfind("Overlay image", 0) != 0;
+    EXPECT_EQ(sound_lines, 1) << err;
     EXPECT_NE(err.find("silent"), std::string::npos) << err;
     ASSERT_EQ(chdir("/"), 0);
     std::filesystem::remove_all(empty);

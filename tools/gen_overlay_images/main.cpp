@@ -2,10 +2,9 @@
 // and the obstacles "circ.png" to "circ5.png" and "plane0.png" to "plane4.png", sized
 // for a 1280-pixel desktop with the character on the plane z = plane_z.
 //   gen_overlay_images OUTPUT_DIR [PLANE_Z]
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tools/gen_overlay_images/canvas.h"
@@ -26,8 +25,8 @@ int main(int argc, char** argv) {
     const std::string out = argv[1];
     const float plane_z = argc > 2 ? std::strtof(argv[2], nullptr) : 0.0f;
     if (!load_fonts()) return 1;
-    mkdir(out.c_str(), 0755);
-    mkdir((out + "/gdi_ui").c_str(), 0755);
+    std::error_code error;
+    std::filesystem::create_directories(out + "/gdi_ui", error);
 
     const float k = pixels_per_world_unit(kDesignDesktopWidth, plane_z);
     bool ok = write_panel_image(out + "/ui.png", panel_body_sizes(k));
