@@ -42,19 +42,26 @@ install_into() {
 # Every path under a folder, with type and size, so a run that must touch nothing can be compared.
 snapshot() { find "$@" -printf '%y %s %p\n' 2>/dev/null | sort; }
 
+# Starts an Xvfb on a display number it picks and prints the display once it answers. A
+# server that does not answer (another one may hold that number's socket) is replaced.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display.$1" >/dev/null 2>&1 &
-  echo $! >"$work/xvfb.$1"
-  local display=
-  for _ in $(seq 100); do
-    [ -s "$work/display.$1" ] && { display=:$(head -1 "$work/display.$1"); break; }
-    sleep 0.1
-  done
-  [ -n "$display" ] || return 1
-  # Answers before anything depends on it.
-  for _ in $(seq 100); do
-    xdpyinfo -display "$display" >/dev/null 2>&1 && { echo "$display"; return 0; }
-    sleep 0.1
+  local try display
+  for try in 1 2 3; do
+    rm -f "$work/display.$1"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display.$1" >/dev/null 2>&1 &
+    echo $! >"$work/xvfb.$1"
+    display=
+    for _ in $(seq 100); do
+      [ -s "$work/display.$1" ] && { display=:$(head -1 "$work/display.$1"); break; }
+      sleep 0.1
+    done
+    if [ -n "$display" ]; then
+      for _ in $(seq 50); do
+        xdpyinfo -display "$display" >/dev/null 2>&1 && { echo "$display"; return 0; }
+        sleep 0.1
+      done
+    fi
+    kill "$(cat "$work/xvfb.$1")" 2>/dev/null
   done
   return 1
 }
