@@ -53,6 +53,8 @@ struct App_State_Record {
     Relaxed<int> ui_hidden{0};
     Relaxed<int> hold_opaque{0};
     Relaxed<int> appearance_sound_request{0};  // set by the commands, played by the character thread
+    Relaxed<int> fade_out_stops{0};  // the running fade-out ends the run, even with the interface hidden
+    int fade_direction_seen = 0;      // character thread: the fade the last fade step ran (1 in, -1 out)
     Relaxed<int> slow_mode{0};
     int slow_frame_count = 0;
     int physics_enabled = 0;

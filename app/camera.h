@@ -5,6 +5,10 @@
 
 struct App_State_Record;
 
+// The plane the character walks on and its ragdoll is built on: one depth for both, so
+// that a grab, which hands the character to the ragdoll, keeps its size on screen.
+constexpr float kCharacterPlaneZ = -30.0f;
+
 // The fixed projection of the whole desktop view: off-centre (-1, 1, -1, 1) between the near and far planes.
 D3DXMATRIX full_screen_projection(const App_State_Record& s);
 

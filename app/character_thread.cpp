@@ -53,6 +53,12 @@ void play_requested_sound(App_State_Record& s) {
 }
 
 bool set_up(App_State_Record& s, CharacterWindows& windows) {
+    // A run stopped in the middle of a fade leaves its flags behind; this one starts afresh.
+    s.fade_out = 0;
+    s.fade_out_stops = 0;
+    s.hold_opaque = 0;
+    s.fade_elapsed = 0.0f;
+    s.fade_direction_seen = 0;
     s.fade_in = 1;
     s.fade_level = 0.0f;
     s.physics_enabled = 1;
@@ -102,6 +108,9 @@ void tear_down(App_State_Record& s, CharacterWindows& windows) {
 }
 
 }  // namespace
+
+bool set_up_character(App_State_Record& s, CharacterWindows& windows) { return set_up(s, windows); }
+void tear_down_character(App_State_Record& s, CharacterWindows& windows) { tear_down(s, windows); }
 
 bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& clock) {
     if (!frame_timing_gate(s, clock.absolute_time())) return false;

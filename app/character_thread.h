@@ -11,6 +11,11 @@ void character_thread_main(App_State_Record& s);
 // Set-up, loop and teardown with the given windows and clock (tests and benchmarks drive it).
 void run_character(App_State_Record& s, CharacterWindows& windows, FrameClock& clock);
 
+// The thread's set-up before its first frame and its teardown after the last (a
+// simulated session drives frame_step between them).
+bool set_up_character(App_State_Record& s, CharacterWindows& windows);
+void tear_down_character(App_State_Record& s, CharacterWindows& windows);
+
 // One frame step: gated by accumulated time, then fade, physics, frame time, update, render, present.
 // True when the gate let a frame through.
 bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& clock);

@@ -95,6 +95,9 @@ bool handle_command(App_State_Record& s, int command) {
                 start_character_thread(s);
             } else {
                 request_appearance_sound(s);
+                // A fade request replaces the opposite one: both at once cancel out for good.
+                s.fade_in = 0;
+                s.fade_out_stops = 1;
                 s.fade_out = 1;
                 sleep_ms(40);
             }
@@ -102,10 +105,13 @@ bool handle_command(App_State_Record& s, int command) {
         case kToggleUserInterface:
             request_appearance_sound(s);
             if (!s.ui_hidden) {
+                s.fade_in = 0;
                 s.fade_out = 1;
                 s.ui_hidden = 1;
                 s.hold_opaque = 1;
             } else {
+                s.fade_out = 0;
+                s.fade_out_stops = 0;
                 s.fade_in = 1;
                 s.hold_opaque = 1;
             }

@@ -24,12 +24,26 @@ double frame_time_until_due(const App_State_Record& s, double absolute_time) {
 
 bool fade_step(App_State_Record& s, bool overlay_update_runs) {
     const float t = static_cast<float>(s.frame_time);
+    const int direction = s.fade_out ? -1 : s.fade_in ? 1 : 0;
+    if (direction != 0 && direction != s.fade_direction_seen) {
+        // A new fade runs on its own clock.
+        s.fade_elapsed = 0.0f;
+        // Switched off while the interface is hidden: the level is 0 there, but the
+        // character shows at full opacity; it fades from there.
+        if (direction < 0 && s.fade_out_stops && s.ui_hidden) {
+            s.fade_level = 1.0f;
+            s.hold_opaque = 0;
+        }
+    }
+    s.fade_direction_seen = direction;
     if (s.fade_in) {
         s.fade_elapsed += t;
         if (s.fade_elapsed > 0.2f) {
             s.fade_level += t * s.fade_rate;
             if (s.fade_level > 1.0f) {
                 s.fade_level = 1.0f;
+                // The window's alpha would keep the last step's value, a shade short of opaque.
+                if (!s.hold_opaque) s.character_alpha = 255.0f;
                 s.fade_in = 0;
                 s.ui_hidden = 0;
                 s.fade_elapsed = 0.0f;
@@ -43,9 +57,11 @@ bool fade_step(App_State_Record& s, bool overlay_update_runs) {
         s.fade_level -= t * s.fade_rate;
         if (s.fade_level < 0.0f) {
             s.fade_level = 0.0f;
+            if (!s.hold_opaque) s.character_alpha = 0.0f;
             s.fade_elapsed = 0.0f;
             s.hold_opaque = 0;
-            if (!s.ui_hidden) s.stop_character = 1;
+            if (!s.ui_hidden || s.fade_out_stops) s.stop_character = 1;
+            s.fade_out_stops = 0;
             ended = true;
         }
         // Only a fade that has run out is finished: one asked for while the level is already

@@ -228,7 +228,8 @@ void scene_step(App_State_Record& s) {
 
     if (s.home_capture_pending) {
         if (s.ragdoll) s.ragdoll->PlaceFloor();
-        s.home_position = unproject_to_plane(s, 0.9f * s.screen_width, 0.8f * s.screen_height, s.character_position.z);
+        s.home_position = unproject_to_plane(s, 0.9f * s.screen_width, 0.8f * s.screen_height, kCharacterPlaneZ);
+        s.character_position.z = kCharacterPlaneZ;
         s.home_capture_pending = 0;
     }
 

@@ -99,6 +99,7 @@ public:
         set_cursor_position_query(nullptr, nullptr);
         if (grabbed_) ungrab_x11_pointer(*display_);
         grabbed_ = false;
+        held_[0] = held_[1] = held_[2] = false;
         ui_.reset();
         character_.reset();
         s.ui_window = 0;
@@ -126,6 +127,7 @@ private:
         }
         const bool down = e.kind == WindowEventKind::button_press;
         if (!down && e.kind != WindowEventKind::button_release) return;
+        if (e.button >= 1 && e.button <= 3) held_[e.button - 1] = down;
         switch (e.button) {
         case 1:
             set_button(s.left_button_down, 0, down);
@@ -134,6 +136,7 @@ private:
             break;
         case 2:
             set_button(s.middle_button_down, 1, down);
+            if (!down) grab(false);
             break;
         case 3:
             set_button(s.right_button_down, 2, down);
@@ -170,16 +173,23 @@ private:
         }
     }
 
+    // Ungrabbing also ends X's own grab of a held button, whose release would then go
+    // elsewhere and leave that button down for good: the grab ends with the last button.
     void grab(bool down) {
-        if (down) grab_x11_pointer(*display_, character_->id());
-        else ungrab_x11_pointer(*display_);
-        grabbed_ = down;
+        if (down) {
+            if (!grabbed_) grab_x11_pointer(*display_, character_->id());
+            grabbed_ = true;
+        } else if (grabbed_ && !held_[0] && !held_[1] && !held_[2]) {
+            ungrab_x11_pointer(*display_);
+            grabbed_ = false;
+        }
     }
 
     X11DisplayPtr display_;
     std::unique_ptr<LayeredWindow> ui_, character_;
     bool device_held_ = false;
     bool grabbed_ = false;
+    bool held_[3] = {false, false, false};  // buttons 1 to 3, as the window's events tell
     bool press_unseen_[3] = {false, false, false};
     bool release_held_[3] = {false, false, false};
 };

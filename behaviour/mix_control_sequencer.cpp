@@ -48,7 +48,7 @@ void place_character_at_start(App_State_Record& s) {
     }
     // Without a ragdoll the same unprojection places the character directly.
     s.character_position = unproject_to_plane(s, kStartX * static_cast<float>(s.screen_width),
-                                              kStartY * static_cast<float>(s.screen_height), s.character_position.z);
+                                              kStartY * static_cast<float>(s.screen_height), kCharacterPlaneZ);
 }
 
 bool off_screen(const App_State_Record& s) {
@@ -106,6 +106,10 @@ void Mix_Control_Sequencer::update() {
             s.ragdoll->released = 0;
             start_next_playlist();
         }
+    } else if (!fading_in && fade_clock > 0.0f) {
+        // Caught or poked while it faded out: it is in play again, fully seen.
+        s.character_alpha = kOpaque;
+        fade_clock = 0.0f;
     }
 
     if (fading_in) {

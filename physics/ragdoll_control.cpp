@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/app_state.h"
+#include "app/camera.h"
 #include "behaviour/mouse_data.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
@@ -14,7 +15,10 @@ constexpr float kLoudImpact = 12.0f, kSoftImpact = 5.0f;
 constexpr float kContactRelease = 0.1f;       // a contact must end this long before it sounds again
 constexpr float kHeldChestSpin = 15.0f;       // angular momentum of the chest while a body is held
 constexpr float kPokeUp = 20.0f, kPokeAway = 50.0f;
-constexpr float kRestSpeed = 0.05f;
+// At rest when the head, pelvis and foot together move less than this a frame: motion
+// that small does not show, so a ragdoll that looks still is not kept waiting.
+constexpr float kRestPixelsPerFrame = 0.5f;
+constexpr float kRestFrameSeconds = 0.016f;
 constexpr float kRestSeconds = 3.0f;
 constexpr float kWeightlessGiveUp = 10.0f;    // without gravity, settled this long after the last grab
 constexpr int kChestBody = 1;
@@ -26,6 +30,16 @@ bool is_part(int picked_part) { return picked_part >= 0 && picked_part < kRagdol
 
 D3DXVECTOR3 without_component(const D3DXVECTOR3& v, const D3DXVECTOR3& unit) {
     return v - unit * D3DXVec3Dot(&v, &unit);
+}
+
+// Summed speed (units per second) under which the ragdoll's motion does not show.
+float rest_speed() {
+    const App_State_Record& s = App_State;
+    const D3DXVECTOR3 a = project_to_desktop(s, D3DXVECTOR3(0, 0, kCharacterPlaneZ));
+    const D3DXVECTOR3 b = project_to_desktop(s, D3DXVECTOR3(1, 0, kCharacterPlaneZ));
+    const float pixels_per_unit = std::fabs(b.x - a.x);
+    if (!(pixels_per_unit > 0.0f)) return 0.05f;
+    return kRestPixelsPerFrame / pixels_per_unit / kRestFrameSeconds;
 }
 
 }  // namespace
@@ -64,7 +78,11 @@ void Wobbleto_Ragdoll::contact_sounds() {
         if (c.current_id != 0) {
             time_since_grab = 0.0f;
             if (c.latched_id == 0) {
-                sounds_->PlayImpact(c.current_id - 2, speed > kLoudSpeed ? kLoudImpact : kSoftImpact);
+                // Pinned to the walk, the feet touch the floor at every step: only the
+                // ragdoll's own tumbles sound. The contact is latched all the same, so a
+                // grab does not sound the floor the feet already stand on.
+                if (physics_weight > 0.0f)
+                    sounds_->PlayImpact(c.current_id - 2, speed > kLoudSpeed ? kLoudImpact : kSoftImpact);
                 c.latched_id = c.current_id;
             }
             c.release_timer = 0.0f;
@@ -81,12 +99,22 @@ void Wobbleto_Ragdoll::contact_sounds() {
     }
 }
 
+namespace {
+// The point under the cursor at the given depth.
+D3DXVECTOR3 on_cursor_ray_at_depth(const mouse_data& mouse, float z) {
+    const D3DXVECTOR3& eye = App_State.eye_position;
+    if (mouse.pick_direction.z <= 1e-6f) return eye + mouse.pick_direction * mouse.pick_distance;
+    return eye + mouse.pick_direction * ((z - eye.z) / mouse.pick_direction.z);
+}
+}  // namespace
+
 void Wobbleto_Ragdoll::mouse_control(const mouse_data& mouse) {
     time_since_grab += frame_seconds();
-    const D3DXVECTOR3 cursor_point = App_State.eye_position + mouse.pick_direction * mouse.pick_distance;
+    D3DXVECTOR3 cursor_point = App_State.eye_position + mouse.pick_direction * mouse.pick_distance;
 
     if (mouse.right_down && mouse.right_changed && is_part(mouse.picked_part)) {
         time_since_grab = 0.0f;
+        rest_timer = 0.0f;
         App_State.physics_enabled = 1;
         sounds_->PlayGrabSound();
         rigid_bodies[mouse.picked_part]->SetVelocity(D3DXVECTOR3(0, kPokeUp * m_V_Scale, kPokeAway * m_V_Scale));
@@ -108,10 +136,16 @@ void Wobbleto_Ragdoll::mouse_control(const mouse_data& mouse) {
             picked_body = mouse.picked_part;
             grab_active = 1;
             released = 0;
+            rest_timer = 0.0f;
+            grab_depth_ = cursor_point.z;
             grab_offset_ = cursor_point - rigid_bodies[picked_body]->GetPos();
         }
     }
     if (picked_body >= 0) {
+        // The held body follows the cursor at the depth where it was caught: the pick
+        // distance of later frames hits whichever part swings in front and would drag
+        // the character nearer or farther, changing its size on screen.
+        cursor_point = on_cursor_ray_at_depth(mouse, grab_depth_);
         rigid_bodies[kChestBody]->SetAngularMomentum(D3DXVECTOR3(0, kHeldChestSpin * spin_sign_, 0));
         physics_weight = 1.0f;
         pull_held_body(cursor_point);
@@ -181,11 +215,15 @@ int Wobbleto_Ragdoll::FadeOutRequest() {
         s += D3DXVec3Length(&v);
     }
     if (s * s < 1e-6f) s = 0.0f;
-    if (s < kRestSpeed) {
-        App_State.physics_enabled = 0;
+    if (s < rest_speed()) {
         rest_timer += frame_seconds();
-        return rest_timer > kRestSeconds ? 1 : 0;
+        if (rest_timer <= kRestSeconds) return 0;
+        // Settled: the simulation stops only now, so a ragdoll slow for a moment at the top
+        // of a bounce is not frozen in the air.
+        App_State.physics_enabled = 0;
+        return 1;
     }
+    rest_timer = 0.0f;
     return time_since_grab > kWeightlessGiveUp && gravity_factor == 0.0f ? 1 : 0;
 }
 

@@ -73,8 +73,11 @@ constexpr TableVec kOtherHingeAxes[3] = {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}};
 constexpr int kElbowMinusXJoint = 4;
 constexpr int kElbowPlusXJoint = 5;
 constexpr int kHipJoints[2] = {8, 9};
-// The hips' frame on the pelvis leans forward about x by this much.
-constexpr float kHipFrameTilt = -0.9424778f;
+// The hips' frame on the pelvis leans forward about x by this much (for a figure facing
+// +z, as the tables are written). The tabled 0.9424778 put standing straight 54 degrees
+// off the cone's axis, outside its 45 degrees; 20 degrees forward holds a stride from
+// 25 degrees back to 65 degrees forward, standing and crouching alike.
+constexpr float kHipFrameTilt = -0.35f;
 
 // Ragdoll body tuning applied to every body.
 constexpr float kBodyLinearDamping = 0.0001f;

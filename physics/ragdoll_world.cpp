@@ -44,6 +44,17 @@ void rows_of(const D3DXMATRIX& m, D3DXVECTOR3 rows[3]) {
     for (int i = 0; i < 3; ++i) rows[i] = D3DXVECTOR3(m(i, 0), m(i, 1), m(i, 2));
 }
 
+// The joint tables describe a figure facing +z; ours faces -z. Reflecting a frame in z
+// (and turning its hinge axis round, so that it stays right-handed) makes an angle that
+// bends a +z figure's knee backwards bend ours backwards too.
+void face_minus_z(D3DXVECTOR3 rot[3]) {
+    const D3DXVECTOR3 x(rot[0].x, rot[0].y, -rot[0].z);
+    const D3DXVECTOR3 y(-rot[1].x, -rot[1].y, rot[1].z);
+    rot[0] = x;
+    rot[1] = y;
+    D3DXVec3Cross(&rot[2], &x, &y);
+}
+
 SimulatorSizes world_sizes() {
     SimulatorSizes s;
     s.rigid_bodies = 15;
@@ -92,7 +103,7 @@ void Wobbleto_Ragdoll::build_world(CCharacterMesh* mesh) {
     simulator_->SetCollisionCallback(&Wobbleto_Ragdoll::collision_callback, this);
 
     float h = mesh ? mesh->rest_height : 0.0f;
-    D3DXVECTOR3 origin(0, h + 5.0f, -30.0f);
+    D3DXVECTOR3 origin(0, h + 5.0f, kCharacterPlaneZ);
     build_ragdoll_bodies(origin);
     build_ragdoll_joints(origin);
 
@@ -158,6 +169,7 @@ void Wobbleto_Ragdoll::build_ragdoll_joints(const D3DXVECTOR3& origin) {
                                                            : kOtherHingeAxes;
             for (int i = 0; i < 3; ++i) frame.rot[i] = vec(axes[i]);
         }
+        face_minus_z(frame.rot);
         joint->SetJointFrameWorld(frame);
 
         if (j == kHipJoints[0] || j == kHipJoints[1]) {
@@ -169,6 +181,7 @@ void Wobbleto_Ragdoll::build_ragdoll_joints(const D3DXVECTOR3& origin) {
             D3DXQUATERNION tilt(std::sin(kHipFrameTilt * 0.5f), 0, 0, std::cos(kHipFrameTilt * 0.5f));
             D3DXMATRIX turn = matrix_of(quaternion_z(row.frame_angle)) * matrix_of(tilt);
             rows_of(turn, m);
+            face_minus_z(m);
             PhysicsFrame on_pelvis;
             for (int i = 0; i < 3; ++i)
                 on_pelvis.rot[i] = D3DXVECTOR3(D3DXVec3Dot(&m[i], &r[0]), D3DXVec3Dot(&m[i], &r[1]), D3DXVec3Dot(&m[i], &r[2]));
@@ -180,8 +193,10 @@ void Wobbleto_Ragdoll::build_ragdoll_joints(const D3DXVECTOR3& origin) {
         joint->SetLowerLimit(row.lower);
         joint->SetUpperLimit(row.upper);
         joint->EnableLimit(row.limit != 0);
+        // The blending switches the second limit on for every joint; the wrists, built
+        // without it, then keep their tabled twist instead of none at all.
+        joint->SetLowerLimit2(row.lower2);
         if (row.limit2) {
-            joint->SetLowerLimit2(row.lower2);
             joint->EnableLimit2(true);
             joint->SetEpsilon(0.0f);
             joint->SetIteration(10);
@@ -240,7 +255,7 @@ void Wobbleto_Ragdoll::build_bone_records() {
 
 D3DXVECTOR3 Wobbleto_Ragdoll::StartPosition() const {
     const App_State_Record& s = App_State;
-    return unproject_to_plane(s, 0.9f * s.screen_width, 0.8f * s.screen_height, s.character_position.z);
+    return unproject_to_plane(s, 0.9f * s.screen_width, 0.8f * s.screen_height, kCharacterPlaneZ);
 }
 
 void Wobbleto_Ragdoll::PlaceCharacterAtStart() { App_State.character_position = StartPosition(); }
@@ -248,7 +263,7 @@ void Wobbleto_Ragdoll::PlaceCharacterAtStart() { App_State.character_position = 
 // The floor's top lies under the desktop pixel 32 rows above the bottom, mid-width.
 void Wobbleto_Ragdoll::PlaceFloor() {
     const App_State_Record& s = App_State;
-    D3DXVECTOR3 p = unproject_to_plane(s, s.screen_width / 2.0f, s.screen_height - 32.0f, s.character_position.z);
+    D3DXVECTOR3 p = unproject_to_plane(s, s.screen_width / 2.0f, s.screen_height - 32.0f, kCharacterPlaneZ);
     AnimatedBody* floor = world_bodies[kFloorBody];
     floor->SetPos(D3DXVECTOR3(0, p.y - 7.5f, 0));
     floor->UpdateBoundingInfo();

@@ -128,6 +128,7 @@ private:
 
     D3DXVECTOR3 grab_normal_{0, 0, 0};  // last contact normal of the held body
     D3DXVECTOR3 grab_offset_{0, 0, 0};  // cursor point minus body position when grabbed
+    float grab_depth_ = 0.0f;           // z of the cursor point when grabbed
     float spin_sign_ = -1.0f;           // negated at every grab
     D3DXVECTOR3 previous_character_position_{0, 0, 0};
     D3DXVECTOR3 previous_pelvis_position_{0, 0, 0};

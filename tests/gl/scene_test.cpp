@@ -187,7 +187,7 @@ TEST(Scene, CharacterAlphaFollowsTheFade) {
         float level, before, after;
     };
     const Case cases[] = {
-        {1, 0, 0, 0, 0.5f, 255, 127.5f}, {0, 1, 0, 0, 0.25f, 255, 63.75f}, {0, 0, 1, 0, 0.1f, 30, 255},
+        {1, 0, 0, 0, 0.5f, 255, 127.5f}, {0, 1, 0, 0, 0.25f, 255, 63.75f}, {0, 0, 1, 0, 0.1f, 30, 30},
         {1, 0, 0, 1, 0.1f, 30, 255},     {0, 0, 0, 0, 0.1f, 30, 30},       {0, 0, 0, 1, 0.0f, 0, 255},
     };
     for (const Case& c : cases) {

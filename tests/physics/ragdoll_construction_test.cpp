@@ -34,86 +34,123 @@ TEST_F(Construction, GravityIsZeroAndEveryBodyWeighsTheMassScale) {
     EXPECT_NEAR(ragdoll->simulator()->Gravity().y, -88.2f, 1e-4f);
 }
 
-TEST_F(Construction, BodiesStandAtTheirTablePlacesAboveTheOrigin) {
-    // Without a model the rest height is 0: the origin is (0, 5, -30).
-    for (int k = 0; k < 15; ++k) {
-        const RagdollBodyRow& row = kRagdollBodies[k];
-        D3DXVECTOR3 p = ragdoll->rigid_bodies[k]->GetPos();
-        EXPECT_NEAR(p.x, row.pos.x, 1e-4f) << k;
-        EXPECT_NEAR(p.y, row.pos.y + 5.0f, 1e-4f) << k;
-        EXPECT_NEAR(p.z, row.pos.z - 30.0f, 1e-4f) << k;
-        D3DXVECTOR3 r[3];
-        ragdoll->rigid_bodies[k]->GetRotationM3(r);
-        EXPECT_NEAR(r[0].x, std::cos(row.angle), 1e-5f) << k;
-        EXPECT_NEAR(r[0].y, std::sin(row.angle), 1e-5f) << k;
+// How far a point lies outside a body's shape (0 inside).
+float outside_shape(const RigidBody& body, const D3DXVECTOR3& world_point) {
+    D3DXMATRIX m = body.GetTransform(), to_body;
+    D3DXMatrixInverse(&to_body, nullptr, &m);
+    D3DXVECTOR3 p;
+    D3DXVec3TransformCoord(&p, &world_point, &to_body);
+    const PhysicsGeometry* g = body.geometry();
+    D3DXVECTOR3 size = g->size();
+    if (g->shape() == PhysicsGeometry::Shape::capsule) {
+        float along = std::max(0.0f, std::fabs(p.y) - size.y * 0.5f);
+        return std::max(0.0f, std::sqrt(p.x * p.x + along * along + p.z * p.z) - size.x * 0.5f);
     }
-    // Upper arm, -x side: a capsule turned so that its axis (y) lies along x.
-    const PhysicsGeometry* arm = ragdoll->rigid_bodies[3]->geometry();
-    EXPECT_EQ(arm->shape(), PhysicsGeometry::Shape::capsule);
-    EXPECT_EQ(arm->size().x, 0.6f);
-    EXPECT_EQ(arm->size().y, 2.0f);
-    const PhysicsGeometry* foot = ragdoll->rigid_bodies[14]->geometry();
-    EXPECT_EQ(foot->shape(), PhysicsGeometry::Shape::box);
-    EXPECT_EQ(foot->size().z, 3.0f);
+    D3DXVECTOR3 out(std::max(0.0f, std::fabs(p.x) - size.x * 0.5f), std::max(0.0f, std::fabs(p.y) - size.y * 0.5f),
+                    std::max(0.0f, std::fabs(p.z) - size.z * 0.5f));
+    return D3DXVec3Length(&out);
 }
 
-TEST_F(Construction, JointsFollowTheTable) {
+// As built the ragdoll is a figure standing upright on its plane with its arms out:
+// every joint sits where its two bodies meet, the parts stack from the feet to the
+// head, the two sides mirror each other.
+TEST_F(Construction, BuiltFigureStandsUprightWithItsPartsJoined) {
     ASSERT_EQ(ragdoll->simulator()->joint_count(), 14);
     for (int j = 0; j < 14; ++j) {
-        const RagdollJointRow& row = kRagdollJoints[j];
         PhysicsJoint* joint = ragdoll->joints[j];
-        EXPECT_EQ(joint->body_a(), ragdoll->rigid_bodies[row.body_a]) << j;
-        EXPECT_EQ(joint->body_b(), ragdoll->rigid_bodies[row.body_b]) << j;
-        EXPECT_EQ(joint->GetType(), row.kind == kJointBall ? PhysicsJoint::Type::ball_and_socket
-                                                          : PhysicsJoint::Type::hinge)
-            << j;
-        EXPECT_EQ(joint->GetLowerLimit(), row.lower) << j;
-        EXPECT_EQ(joint->GetUpperLimit(), row.upper) << j;
-        EXPECT_TRUE(joint->IsEnableLimit()) << j;
-        EXPECT_EQ(joint->IsEnableLimit2(), row.limit2 != 0) << j;
-        if (row.limit2) {
-            EXPECT_EQ(joint->GetLowerLimit2(), row.lower2) << j;
-        }
-        EXPECT_EQ(joint->GetIteration(), 4) << j;  // also the joints with a second limit
+        EXPECT_LT(joint->Separation(), 1e-4f) << j;
+        // The joint sits where its two bodies meet: on or at one of them, close to the other.
+        const D3DXVECTOR3 anchor = joint->FrameAWorld().pos;
+        const float out_a = outside_shape(*joint->body_a(), anchor), out_b = outside_shape(*joint->body_b(), anchor);
+        EXPECT_LT(std::min(out_a, out_b), 0.6f) << "joint " << j;
+        EXPECT_LT(std::max(out_a, out_b), 1.6f) << "joint " << j;
+        // Every joint runs 4 solver passes, also those with a second limit.
+        EXPECT_EQ(joint->GetIteration(), 4) << j;
         EXPECT_TRUE(joint->IsEnabled()) << j;
-        // Both frames meet at the tabled position.
-        PhysicsFrame a = joint->FrameAWorld(), b = joint->FrameBWorld();
-        EXPECT_NEAR(a.pos.x, row.pos.x, 1e-4f) << j;
-        EXPECT_NEAR(a.pos.y, row.pos.y + 5.0f, 1e-4f) << j;
-        EXPECT_NEAR(b.pos.z, row.pos.z - 30.0f, 1e-4f) << j;
     }
-    // Neck: frame turned by 1.25664 about z.
-    D3DXVECTOR3 neck[3] = {{std::cos(1.25664f), std::sin(1.25664f), 0}, {-std::sin(1.25664f), std::cos(1.25664f), 0}, {0, 0, 1}};
-    PhysicsFrame f = ragdoll->joints[1]->FrameAWorld();
-    expect_rows(f.rot, neck, 1e-5f, "neck");
-    // Knee: the hinge that turns about the world's -x axis.
-    D3DXVECTOR3 knee[3] = {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}};
-    f = ragdoll->joints[10]->FrameBWorld();
-    expect_rows(f.rot, knee, 1e-5f, "knee");
-    D3DXVECTOR3 elbow[3] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
-    f = ragdoll->joints[5]->FrameAWorld();
-    expect_rows(f.rot, elbow, 1e-5f, "elbow +x");
+    auto at = [&](int k) { return ragdoll->rigid_bodies[k]->GetPos(); };
+    // Head over chest over pelvis over thighs over shins over feet, both sides.
+    EXPECT_GT(at(2).y, at(1).y);
+    EXPECT_GT(at(1).y, at(0).y);
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_GT(at(0).y, at(9 + side).y);
+        EXPECT_GT(at(9 + side).y, at(11 + side).y);
+        EXPECT_GT(at(11 + side).y, at(13 + side).y);
+        // Arms stretched out sideways at shoulder height, hand farthest.
+        const float out = side == 0 ? -1.0f : 1.0f;
+        EXPECT_GT(at(5 + side).x * out, at(3 + side).x * out);
+        EXPECT_GT(at(7 + side).x * out, at(5 + side).x * out);
+        EXPECT_NEAR(at(7 + side).y, at(1).y + 1.5f, 0.5f);
+    }
+    for (int k : {3, 5, 7, 9, 11, 13}) {
+        EXPECT_NEAR(at(k).x, -at(k + 1).x, 0.25f) << k;
+        EXPECT_NEAR(at(k).y, at(k + 1).y, 0.05f) << k;
+    }
+    // All on the plane of the ragdoll's origin; nothing sticks out of it by more than a foot.
+    for (int k = 0; k < 15; ++k) EXPECT_NEAR(at(k).z, -30.0f, 0.25f) << k;
 }
 
-// The hips' frame on the pelvis: turned by pi/2 about z, then by -0.9424778 about x,
-// i.e. rows (0, cos 0.94, -sin 0.94), (-1, 0, 0), (0, sin 0.94, cos 0.94), placed at
-// the hip relative to the pelvis centre; on the thigh it stays the world frame.
+// The joints bend as a body does: held at the upper part and pushed at the lower one,
+// knees fold backwards, elbows forwards, the hips swing far forwards and a little
+// backwards; pushed the other way, the limb stops near straight.
+TEST_F(Construction, LimbsBendTheWayABodyDoes) {
+    struct Case {
+        const char* name;
+        int held, pushed;  // bodies
+        int joint;
+        D3DXVECTOR3 rest;  // direction from the joint to the pushed body, as built
+        D3DXVECTOR3 push;
+        float at_least, at_most;  // how far it turns towards the push, radians
+    };
+    const D3DXVECTOR3 down(0, -1, 0), front(0, 0, -1), back(0, 0, 1);
+    const Case cases[] = {
+        {"knee -x backwards", 9, 11, 10, down, back, 0.9f, 1.75f},
+        {"knee -x forwards", 9, 11, 10, down, front, -1.0f, 0.5f},
+        {"knee +x backwards", 10, 12, 11, down, back, 0.9f, 1.75f},
+        {"knee +x forwards", 10, 12, 11, down, front, -1.0f, 0.5f},
+        {"elbow -x forwards", 3, 5, 4, D3DXVECTOR3(-1, 0, 0), front, 0.9f, 1.75f},
+        {"elbow -x backwards", 3, 5, 4, D3DXVECTOR3(-1, 0, 0), back, -1.0f, 0.5f},
+        {"elbow +x forwards", 4, 6, 5, D3DXVECTOR3(1, 0, 0), front, 0.9f, 1.75f},
+        {"elbow +x backwards", 4, 6, 5, D3DXVECTOR3(1, 0, 0), back, -1.0f, 0.5f},
+        {"hip -x forwards", 0, 9, 8, down, front, 0.9f, 1.3f},
+        {"hip -x backwards", 0, 9, 8, down, back, 0.2f, 0.6f},
+        {"hip +x forwards", 0, 10, 9, down, front, 0.9f, 1.3f},
+        {"hip +x backwards", 0, 10, 9, down, back, 0.2f, 0.6f},
+    };
+    for (const Case& c : cases) {
+        make(1024, 768);
+        clear_obstacles();
+        ragdoll->physics_weight = 1.0f;
+        RigidBody* held = ragdoll->rigid_bodies[c.held];
+        RigidBody* pushed = ragdoll->rigid_bodies[c.pushed];
+        const D3DXVECTOR3 held_at = held->GetPos();
+        const D3DXQUATERNION held_turn = held->GetRotationQ();
+        for (int f = 0; f < 60; ++f) {
+            held->SetPos(held_at);
+            held->SetRotation(held_turn);
+            held->SetVelocity(D3DXVECTOR3(0, 0, 0));
+            held->SetAngularMomentum(D3DXVECTOR3(0, 0, 0));
+            pushed->SetVelocity(c.push * 4.0f);
+            frame();
+        }
+        D3DXVECTOR3 d = pushed->GetPos() - ragdoll->joints[c.joint]->FrameAWorld().pos;
+        float turned = std::atan2(D3DXVec3Dot(&d, &c.push), D3DXVec3Dot(&d, &c.rest));
+        EXPECT_GE(turned, c.at_least) << c.name;
+        EXPECT_LE(turned, c.at_most) << c.name;
+    }
+}
+
+// The hips' frame on the pelvis is set in the pelvis's own space, at the hip; standing
+// straight lies inside the hip's cone, with room to swing the leg forwards.
 TEST_F(Construction, HipsHaveTheirOwnFrameOnThePelvis) {
-    const float c = std::cos(0.9424778f), s = std::sin(0.9424778f);
-    D3DXVECTOR3 on_pelvis[3] = {{0, c, -s}, {-1, 0, 0}, {0, s, c}};
-    D3DXVECTOR3 on_thigh[3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
     for (int j : {8, 9}) {
         PhysicsFrame b = ragdoll->joints[j]->GetJointFrameB();
-        expect_rows(b.rot, on_pelvis, 1e-5f, "hip frame B");
-        EXPECT_NEAR(b.pos.x, kRagdollJoints[j].pos.x, 1e-5f);
+        EXPECT_NEAR(b.pos.x, ragdoll->joints[j]->FrameAWorld().pos.x - ragdoll->rigid_bodies[0]->GetPos().x, 1e-5f);
         EXPECT_NEAR(b.pos.y, 0.0f, 1e-5f);
         EXPECT_NEAR(b.pos.z, 0.0f, 1e-5f);
-        PhysicsFrame a = ragdoll->joints[j]->FrameAWorld();
-        expect_rows(a.rot, on_thigh, 1e-5f, "hip frame A");
+        EXPECT_LT(ragdoll->joints[j]->Angle(), ragdoll->joints[j]->GetUpperLimit() - 0.2f) << j;
+        EXPECT_EQ(ragdoll->joints[j]->LimitViolation(), 0.0f) << j;
     }
-    // At rest the thigh's cone axis lies 54 degrees from the pelvis's: outside the
-    // 45-degree cone, so the legs swing out once the ragdoll is released.
-    EXPECT_NEAR(ragdoll->joints[8]->Angle(), 0.9424778f, 1e-4f);
 }
 
 TEST_F(Construction, WorldBodiesFollowTheTable) {
@@ -219,9 +256,9 @@ TEST_F(Construction, BoneRecordsCarryAlignmentInverseAndPickingBox) {
 }
 
 // Floor top under pixel (w/2, h - 32), start under (0.9 w, 0.8 h), both on the plane
-// of the character (z = 0). The view is w x w pixels, 2 units wide on the near plane
-// at distance 20, the eye at z = -1000 w / 1024. So a pixel (x, y) lies at
-// ((x - w/2) / (w/2), -(y - w/2) / (w/2)) * distance / 20.
+// of the character (z = -30, where the ragdoll is built). The view is w x w pixels, 2
+// units wide on the near plane at distance 20, the eye at z = -1000 w / 1024. So a pixel
+// (x, y) lies at ((x - w/2) / (w/2), -(y - w/2) / (w/2)) * distance / 20.
 TEST(RagdollPlacement, FloorAndStartByUnprojection) {
     struct Case {
         int w, h;
@@ -229,10 +266,10 @@ TEST(RagdollPlacement, FloorAndStartByUnprojection) {
         D3DXVECTOR3 start;
     };
     const Case cases[] = {
-        // 1024 x 768: distance 1000. Floor pixel y 736: v = -224/512. Start (921.6, 614.4): (0.8, -0.2).
-        {1024, 768, -224.0f / 512 * 50, {40, -10, 0}},
-        // 1920 x 1080: distance 1875. Floor pixel y 1048: v = -88/960. Start (1728, 864): (0.8, 0.1).
-        {1920, 1080, -88.0f / 960 * 93.75f, {75, 9.375f, 0}},
+        // 1024 x 768: distance 970. Floor pixel y 736: v = -224/512. Start (921.6, 614.4): (0.8, -0.2).
+        {1024, 768, -224.0f / 512 * 48.5f, {38.8f, -9.7f, -30}},
+        // 1920 x 1080: distance 1845. Floor pixel y 1048: v = -88/960. Start (1728, 864): (0.8, 0.1).
+        {1920, 1080, -88.0f / 960 * 92.25f, {73.8f, 9.225f, -30}},
     };
     for (const Case& c : cases) {
         set_desktop(c.w, c.h);

@@ -6,6 +6,12 @@ namespace {
 
 class Control : public RagdollWorld {
 protected:
+    // The ragdoll in play (thrown or held): its contacts sound.
+    void SetUp() override {
+        RagdollWorld::SetUp();
+        ragdoll->physics_weight = 1.0f;
+    }
+
     // One reported contact between ragdoll body k and world body w.
     void touch(int k, int w) {
         CollisionInfo info;
@@ -73,6 +79,25 @@ TEST_F(Control, ContactSoundsOncePerTouch) {
     }
 }
 
+// Pinned to the walk (weight 0) the feet's steps make no sound; a contact that began then
+// stays silent when the ragdoll takes over, and a new one sounds.
+TEST_F(Control, WalkingContactsAreSilent) {
+    ragdoll->physics_weight = 0.0f;
+    for (int f = 0; f < 30; ++f) {
+        if (f % 10 < 6) touch(13, kFloorBody);  // steps
+        touch(14, kFloorBody);                  // the other foot stays down
+        still_frame();
+    }
+    EXPECT_TRUE(sounds.impacts.empty());
+    ragdoll->physics_weight = 1.0f;
+    touch(14, kFloorBody);
+    still_frame();
+    EXPECT_TRUE(sounds.impacts.empty()) << "the foot already stood on the floor";
+    touch(2, kFloorBody);
+    still_frame();
+    EXPECT_EQ(sounds.impacts.size(), 1u);
+}
+
 // The floor sounds loud when the character moves faster than 30 units per second.
 TEST_F(Control, FastCharacterHitsLoud) {
     struct Case {
@@ -91,6 +116,7 @@ TEST_F(Control, FastCharacterHitsLoud) {
 }
 
 TEST_F(Control, ClickingBesideTheCharacterNeitherGrabsNorPokes) {
+    ragdoll->physics_weight = 0.0f;  // walking
     mouse_data m = left(mouse_data::kNoPart, 1);
     m.right_down = 1;
     m.right_changed = 1;
@@ -155,18 +181,45 @@ TEST_F(Control, GrabContactFollowsTheHeldBodyOnly) {
     EXPECT_EQ(ragdoll->grab_contact, 0);
 }
 
-// Rest: the fade-out request answers 1 only after more than 3 s of rest, and stops
-// the physics as soon as the ragdoll is slow.
+// Rest: the fade-out request answers 1 after more than 3 s of motion too small to see
+// (under half a pixel a frame), and only then stops the physics; motion that shows
+// starts the count again.
 TEST_F(Control, FadeOutAfterThreeSecondsOfRest) {
     EXPECT_EQ(ragdoll->FadeOutRequest(), 0);  // not released
     ragdoll->released = 1;
     ragdoll->SetGravityFactor(9.0f);
-    for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0, 0, 0));
-    int frames = 0;
-    while (!ragdoll->FadeOutRequest()) {
-        ASSERT_EQ(App_State.physics_enabled, 0);
-        ASSERT_LT(++frames, 1000);
+    // 10.56 pixels a unit on this desktop: 0.5 pixel a frame is 2.96 units a second.
+    struct Case {
+        float speed;  // of each of the three bodies the test adds up
+        bool rests;
+    };
+    for (Case c : {Case{0.0f, true}, Case{0.8f, true}, Case{1.2f, false}}) {
+        SCOPED_TRACE(c.speed);
+        ragdoll->rest_timer = 0.0f;
+        App_State.physics_enabled = 1;
+        for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(c.speed, 0, 0));
+        int frames = 0;
+        while (!ragdoll->FadeOutRequest() && frames < 400) {
+            ASSERT_EQ(App_State.physics_enabled, 1);
+            ++frames;
+        }
+        if (c.rests) {
+            EXPECT_NEAR(frames * kFrame, 3.0f, kFrame * 1.5f);
+            EXPECT_EQ(App_State.physics_enabled, 0);
+        } else {
+            EXPECT_EQ(frames, 400);
+        }
     }
+    // Moving again during the wait: the 3 s start over.
+    ragdoll->rest_timer = 0.0f;
+    App_State.physics_enabled = 1;
+    for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0, 0, 0));
+    for (int f = 0; f < 120; ++f) ASSERT_EQ(ragdoll->FadeOutRequest(), 0);
+    ragdoll->rigid_bodies[2]->SetVelocity(D3DXVECTOR3(0, 10, 0));
+    EXPECT_EQ(ragdoll->FadeOutRequest(), 0);
+    ragdoll->rigid_bodies[2]->SetVelocity(D3DXVECTOR3(0, 0, 0));
+    int frames = 0;
+    while (!ragdoll->FadeOutRequest()) ASSERT_LT(++frames, 1000);
     EXPECT_NEAR(frames * kFrame, 3.0f, kFrame * 1.5f);
 }
 
@@ -192,7 +245,7 @@ TEST_F(Control, DriftingRagdollSettlesOnlyWithoutGravity) {
         ragdoll->physics_weight = 1.0f;
         int answered_at = -1;
         for (int f = 0; f < 62 * 12 && answered_at < 0; ++f) {
-            for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0.5f, 0, 0));
+            for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(3.0f, 0, 0));
             still_frame();
             if (ragdoll->FadeOutRequest()) answered_at = f;
         }

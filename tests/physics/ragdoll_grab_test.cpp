@@ -91,21 +91,55 @@ TEST_F(GrabRoad, GrabDragReleaseRestAndHandBack) {
     // It falls and rests; after more than 3 s of rest the sequencer fades the
     // character out and re-places it at its start.
     m.left_changed = 0;
-    int rest_frames = 0, frames = 0;
+    float longest_rest = 0;
+    int frames = 0;
     while (ragdoll->released && frames < 62 * 20) {
-        if (App_State.physics_enabled == 0) ++rest_frames;
+        longest_rest = std::max(longest_rest, ragdoll->rest_timer);
         frame(m);
         sequencer.update();
         ++frames;
     }
     ASSERT_EQ(ragdoll->released, 0) << "never handed back";
-    EXPECT_GT(rest_frames * kFrame, 3.0f);
+    EXPECT_GT(longest_rest, 3.0f);
     EXPECT_EQ(ragdoll->physics_weight, 0.0f);
     EXPECT_EQ(ragdoll->rest_timer, 0.0f);
     const D3DXVECTOR3 start = ragdoll->StartPosition();  // on the plane of the character's depth
     EXPECT_NEAR(App_State.character_position.x, start.x, 1e-3f);
     EXPECT_NEAR(App_State.character_position.y, start.y, 1e-3f);
     EXPECT_EQ(sequencer.fading_in, 1);
+}
+
+// Lifted by the chest or the pelvis and left hanging, the figure hangs as a body does:
+// the feet below the pelvis, the hands below the shoulders.
+TEST_F(GrabRoad, HeldUpItHangsFeetAndHandsDown) {
+    for (int part : {1, 0}) {
+        make(1024, 768);
+        settle();
+        const D3DXVECTOR3 grabbed_at = ragdoll->rigid_bodies[part]->GetPos();
+        mouse_data m = pointing_at(grabbed_at, part);
+        const float distance = m.pick_distance;
+        m.left_down = 1;
+        m.left_changed = 1;
+        frame(m);
+        ASSERT_EQ(ragdoll->picked_body, part);
+        m.left_changed = 0;
+        // Up by 20 units in half a second, then held still for 2 s.
+        for (int f = 1; f <= 156; ++f) {
+            float s = std::min(1.0f, f / 31.0f);
+            m = pointing_at(grabbed_at + D3DXVECTOR3(0, 20.0f * s, 0), part);
+            m.pick_distance = distance;
+            m.left_down = 1;
+            frame(m);
+        }
+        RigidBody* const* b = ragdoll->rigid_bodies;
+        const float pelvis = b[0]->GetPos().y;
+        for (int foot : {13, 14}) EXPECT_LT(b[foot]->GetPos().y, pelvis - 1.0f) << "held by " << part << ", foot " << foot;
+        for (int side = 0; side < 2; ++side) {
+            float shoulder = ragdoll->joints[2 + side]->FrameBWorld().pos.y;
+            EXPECT_LT(b[7 + side]->GetPos().y, shoulder - 1.0f) << "held by " << part << ", hand " << 7 + side;
+        }
+        EXPECT_LT(worst_joint_violation(), 0.1f) << "held by " << part;
+    }
 }
 
 // Ten simulated minutes of random grabs, drags, throws and pokes with 10 substeps
@@ -124,6 +158,9 @@ TEST_F(GrabRoad, TenMinutesOfRandomGrabsAndThrows) {
     const float ceiling_y = 48.5f;  // the top edge of the view at the ragdoll's depth, roughly
 
     float worst_separation = 0, worst_violation = 0;
+    // A limb bent this far past its limit shows as a snapped joint.
+    constexpr float kBentFar = 0.3f;
+    long long frames_bent_far = 0;
     long long frames_total = 0;
     enum Phase { idle, dragging } phase = idle;
     float phase_left = 1.0f, drag_distance = 0;
@@ -187,10 +224,16 @@ TEST_F(GrabRoad, TenMinutesOfRandomGrabsAndThrows) {
         }
         worst_separation = std::max(worst_separation, worst_joint_separation());
         worst_violation = std::max(worst_violation, worst_joint_violation());
+        if (worst_joint_violation() > kBentFar) ++frames_bent_far;
     }
-    std::printf("10 minutes, %lld frames: worst joint separation %.3f units, worst limit violation %.3f rad\n",
-                frames_total, worst_separation, worst_violation);
+    std::printf("10 minutes, %lld frames: worst joint separation %.3f units, worst limit violation %.3f rad, "
+                "frames with a joint over %.1f rad past its limit %.2f %%\n",
+                frames_total, worst_separation, worst_violation, kBentFar, 100.0 * frames_bent_far / frames_total);
     EXPECT_LT(worst_separation, 1.0f);  // a joint pulled a unit apart would show as a torn limb
+    // Yanked hard, the limits give for a moment (four solver passes a step), but a limb
+    // never folds over and is seldom seen bent past its limit.
+    EXPECT_LT(worst_violation, 0.9f);
+    EXPECT_LT(frames_bent_far, frames_total / 200);
 }
 
 }  // namespace

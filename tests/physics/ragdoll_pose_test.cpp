@@ -1,58 +1,8 @@
 // Blending with the animation and the bone output, on the generated character
 // "Wob_Idles.X" and the real model.
-#include "framework/null_render_device.h"
-#include "model/character_mesh.h"
-#include "model/mesh_hierarchy.h"
-#include "ragdoll_fixture.h"
+#include "posed_character.h"
 
 namespace {
-
-class Pose : public RagdollWorld {
-protected:
-    void SetUp() override {
-        set_desktop(1024, 768);
-        ASSERT_TRUE(SUCCEEDED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X")));
-        ASSERT_GT(mesh.named_frame_count, 27);
-        ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr, &mesh);
-        ragdoll->SetSounds(&sounds);
-        clear_obstacles();
-        D3DXMatrixIdentity(&world);
-    }
-
-    // The render step's order: scene step (root at the character position), animated
-    // matrices, the ragdoll's update, pose matrices.
-    void render_frame(const mouse_data& m = mouse_data{}) {
-        mesh.root->TransformationMatrix._41 = App_State.character_position.x;
-        mesh.root->TransformationMatrix._42 = App_State.character_position.y;
-        mesh.root->TransformationMatrix._43 = App_State.character_position.z;
-        mesh.ComposeAnimated(mesh.root, &world);
-        ragdoll->Update(&mesh, m);
-        mesh.ComposePose(mesh.root, &world);
-    }
-
-    // Plays the clip from position seconds on and lets the animation run a while,
-    // so that the skeleton stands in a pose other than its bind pose.
-    void animate_to(double position) {
-        mesh.PlayClip(0, position, 0.0, 1, nullptr);
-        for (int i = 0; i < 20; ++i) mesh.Update(kFrame);
-        mesh.root_motion = D3DXVECTOR3(0, 0, 0);
-    }
-
-    // Where the animation puts body k: its body-centre offset under the inverse
-    // alignment and the frame's animated matrix.
-    D3DXVECTOR3 animated_centre(int k) const {
-        D3DXMATRIX combined;
-        mesh.GetFrameCombined(&combined, kBodyFrames[k]);
-        D3DXMATRIX target = ragdoll->bones[k].alignment_inverse * combined;
-        D3DXVECTOR3 offset(kBodyCentreOffsets[k].x, kBodyCentreOffsets[k].y, kBodyCentreOffsets[k].z), p;
-        D3DXVec3TransformCoord(&p, &offset, &target);
-        return p;
-    }
-
-    NullRenderDevice device;
-    CCharacterMesh mesh;
-    D3DXMATRIX world;
-};
 
 float distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     D3DXVECTOR3 d = a - b;

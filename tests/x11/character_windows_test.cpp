@@ -257,6 +257,26 @@ TEST_F(CharacterWindowsTest, ClicksPassThroughCutOutPixelsAndTheShapeTakesThem) 
     EXPECT_TRUE(wait_until([&] { return s_.middle_button_down == 0; }));
 }
 
+// Left and right held together, then both released off the character, in either order:
+// both releases arrive, no button stays down and the pointer is free again.
+TEST_F(CharacterWindowsTest, OverlappingButtonsNeverStickWhicheverIsReleasedFirst) {
+    start(true);
+    for (const char* order : {"mouseup 1 mouseup 3", "mouseup 3 mouseup 1"}) {
+        SCOPED_TRACE(order);
+        ASSERT_EQ(XvfbSession::run("xdotool mousemove 640 560 mousedown 1 mousedown 3"), 0);
+        EXPECT_TRUE(wait_until([&] { return s_.left_button_down == 1 && s_.right_button_down == 1; }));
+        ASSERT_EQ(XvfbSession::run(std::string("xdotool mousemove 100 700 ") + order), 0);
+        EXPECT_TRUE(wait_until([&] { return s_.left_button_down == 0 && s_.right_button_down == 0; }))
+            << "left " << s_.left_button_down << ", right " << s_.right_button_down;
+        Display* d = desktop_->display();
+        EXPECT_EQ(XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                               CurrentTime),
+                  GrabSuccess);
+        XUngrabPointer(d, CurrentTime);
+        XSync(d, False);
+    }
+}
+
 TEST_F(CharacterWindowsTest, AQuickClickLastsOneFrame) {
     start(true);
     // Press and release arrive before the next frame: the frame still sees the press.

@@ -72,6 +72,15 @@ LegSolution solve_leg(const D3DXVECTOR3& hip_bind, const D3DXVECTOR3& knee_bind,
     return {basis_rotation(u, p, v, q), rx(-k)};
 }
 
+// The ragdoll's ankle is a hinge about x with +-0.3927 rad: the foot keeps only the pitch
+// of its turn against the shin, within that range, so that a grab never snaps it.
+constexpr float kAnklePitchLimit = 0.36f;
+D3DXMATRIX ankle_hinge(const D3DXMATRIX& foot_against_shin) {
+    D3DXVECTOR3 toes = turn(D3DXVECTOR3(0, 0, -1), foot_against_shin);
+    float pitch = std::atan2(toes.y, -toes.z);
+    return rx(std::clamp(pitch, -kAnklePitchLimit, kAnklePitchLimit));
+}
+
 }  // namespace
 
 RigLandmarks rig_landmarks(const Skeleton& s) {
@@ -85,7 +94,7 @@ Pose standing_pose(const Skeleton& skeleton) {
     p.root = D3DXVECTOR3(0, -0.12f, 0);
     p.foot_r.ankle = m.ankle_r + D3DXVECTOR3(-0.15f, 0, 0);
     p.foot_l.ankle = m.ankle_l + D3DXVECTOR3(0.15f, 0, 0);
-    p.arm_r.down = p.arm_l.down = 1.3f;
+    p.arm_r.down = p.arm_l.down = 1.1f;
     p.foot_r.yaw = 0.12f;
     p.foot_l.yaw = -0.12f;
     return p;
@@ -126,7 +135,7 @@ std::vector<D3DXMATRIX> pose_locals(const Skeleton& s, const Pose& pose) {
         D3DXMATRIX foot_world = rx(leg.target->pitch) * rz(leg.side * leg.target->roll) * foot_turn;
         delta[leg.thigh] = thigh_delta;
         delta[leg.shin] = sol.shin_delta;
-        delta[leg.foot] = foot_world * inverse(shin_world);
+        delta[leg.foot] = ankle_hinge(foot_world * inverse(shin_world));
     }
 
     // local = bind combined, turned by the delta about the frame's bind pivot, back into

@@ -12,16 +12,16 @@ struct ArmPose {
     float shrug = 0;      // clavicle up
     float down = 1.2f;    // arm lowered from the horizontal
     float forward = 0;    // arm swung forwards (negative: backwards)
-    float twist = 0;      // upper arm turned about its own axis
+    float twist = 0.75f;  // upper arm turned about its own axis (the paddle shows its face)
     float elbow = 0.25f;  // elbow bend, forearm forwards
-    float wrist_twist = 1.2f;  // paddle turned about the forearm
+    float wrist_twist = 0.45f; // paddle turned about the forearm
     float wrist_bend = 0;      // paddle tipped up (palm side)
 };
 
 struct FootPose {
     D3DXVECTOR3 ankle{0, 0, 0};  // ankle position in clip space
     float pitch = 0;             // toes up
-    float yaw = 0;               // toes turned to the screen's left
+    float yaw = 0;               // toes turned to the screen's left, relative to the body
     float roll = 0;
 };
 

@@ -52,15 +52,15 @@ struct Gait {
     float hop = 0;            // pelvis rise in each step's flight
     float half_width = 1.4f;
     float arm_swing = 0.45f;
-    float arm_down = 1.25f;
+    float arm_down = 1.15f;
     float elbow = 0.5f;
     float lean = 0.1f;
     float sway = 0.05f;
     float chest_twist = 0.12f;
     float head_turn = -0.35f;  // towards the viewer
     float head_nod = 0.0f;
-    float toe_roll = 0.3f;
-    float knee_out = 0.15f;
+    float toe_roll = 0.12f;
+    float knee_out = 0.0f;    // knees over the toes: the ankle only hinges
 };
 
 struct Rig {
@@ -102,7 +102,7 @@ Pose gait_pose(const Rig& rig, const Gait& g, double t) {
         if (pitch < 0) out->ankle.y += 1.3f * std::sin(-pitch);
         if (pitch > 0) out->ankle.y += 0.8f * std::sin(pitch);
         out->pitch = pitch;
-        out->yaw = g.yaw - side * 0.08f;
+        out->yaw = -side * 0.08f;  // toes out a little, relative to the body
         out->roll = 0;
     };
     foot(phase, rig.marks.ankle_r, -1, &p.foot_r);
@@ -168,50 +168,50 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
 
     // Gaits of the walking segments.
     Gait walk;  // the everyday walk loop
-    walk.speed = 12.5f;
+    walk.speed = 8.5f;
     walk.cycle_frames = 22;
     Gait trot = walk;
-    trot.speed = 11;
+    trot.speed = 8;
     trot.cycle_frames = 20;
     trot.step_height = 0.6f;
     Gait stroll = walk;
-    stroll.speed = 9.5f;
+    stroll.speed = 6.5f;
     stroll.cycle_frames = 24;
     stroll.arm_swing = 0.35f;
     Gait march = walk;
-    march.speed = 10.5f;
+    march.speed = 7;
     march.cycle_frames = 24;
-    march.step_height = 1.3f;
-    march.arm_swing = 0.9f;
+    march.step_height = 1.0f;
+    march.arm_swing = 0.7f;
     march.elbow = 0.9f;
     march.lean = 0.0f;
     march.bob = 0.2f;
     Gait bouncy = walk;
-    bouncy.speed = 13;
+    bouncy.speed = 9;
     bouncy.cycle_frames = 20;
     bouncy.hop = 0.45f;
     bouncy.bob = 0.25f;
     bouncy.arm_swing = 0.6f;
     bouncy.head_nod = -0.05f;
     Gait skip = walk;
-    skip.speed = 14;
+    skip.speed = 9.5f;
     skip.cycle_frames = 24;
     skip.hop = 0.9f;
     skip.duty = 0.5f;
     skip.step_height = 1.0f;
     skip.arm_swing = 0.8f;
     Gait sneak = walk;
-    sneak.speed = 6;
+    sneak.speed = 4;
     sneak.cycle_frames = 30;
-    sneak.crouch = 0.9f;
-    sneak.step_height = 1.1f;
-    sneak.lean = 0.25f;
+    sneak.crouch = 0.45f;
+    sneak.step_height = 0.8f;
+    sneak.lean = 0.15f;
     sneak.arm_swing = 0.2f;
     sneak.arm_down = 0.4f;
-    sneak.elbow = 1.4f;
-    sneak.toe_roll = 0.5f;
+    sneak.elbow = 1.3f;
+    sneak.toe_roll = 0.15f;
     Gait look = walk;
-    look.speed = 4.5f;
+    look.speed = 3.5f;
     look.cycle_frames = 36;
     look.step_height = 0.5f;
     look.arm_swing = 0.2f;
@@ -232,7 +232,6 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
             p.arm_r.shrug = p.arm_l.shrug = 0.35f;
             p.arm_r.down = p.arm_l.down = 0.85f;
             p.arm_r.elbow = p.arm_l.elbow = 1.2f;
-            p.arm_r.wrist_twist = p.arm_l.wrist_twist = 0.3f;
             p.head_tilt = 0.25f;
         });
         return keyed({{0, stand}, {0.5, back}, {1.1, back}, {1.5, stand}, {1.9, shrug}, {2.3, shrug}, {2.7, stand}}, t);
@@ -281,7 +280,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
             off.x = side * 1.2f;
             foot->ankle = D3DXVECTOR3(feet_x, 0, 0) + turn_y(off, yaw);
             foot->ankle.y = bind.y + height * 0.85f;
-            foot->yaw = yaw;
+            foot->yaw = 0;
             foot->pitch = ph < 0.4 ? 0.0f : -0.35f * static_cast<float>(std::sin(kPi * flight));
         }
         p.lean = 0.1f + 0.25f * crouch;
@@ -303,15 +302,15 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     // 11: waves hello at the viewer (with the arm on the screen's right).
     plans.push_back({11, "wave_hello", 96, 15, false, [stand](double t) {
         Pose up = with(stand, [](Pose& p) {
-            p.arm_l.down = -0.9f; p.arm_l.elbow = 0.5f; p.arm_l.wrist_twist = 1.45f; p.arm_l.shrug = 0.15f;
+            // Upper arm turned so that the forearm stands up and the paddle faces the viewer.
+            p.arm_l.down = -0.2f; p.arm_l.twist = 1.35f; p.arm_l.elbow = 1.2f; p.arm_l.wrist_twist = 0.0f;
+            p.arm_l.shrug = 0.15f;
             p.head_tilt = -0.15f; p.tilt = -0.05f;
         });
         Pose p = keyed({{0, stand}, {0.45, up}, {2.55, up}, {3.1, stand}}, t);
         float w = ease(static_cast<float>((t - 0.35) / 0.3)) * (1 - ease(static_cast<float>((t - 2.45) / 0.3)));
-        p.arm_l.forward += 0.0f;
-        p.arm_l.twist += 0.0f;
-        p.arm_l.elbow += 0.45f * w * wave(t, 0.5);
-        p.arm_l.down += 0.12f * w * wave(t, 0.5, 0.25);
+        p.arm_l.elbow += 0.25f * w * wave(t, 0.5);
+        p.arm_l.down += 0.1f * w * wave(t, 0.5, 0.25);
         p.head_tilt += 0.06f * w * wave(t, 1.0);
         return p;
     }});
@@ -320,12 +319,13 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     plans.push_back({12, "look_up_wonder", 96, 15, false, [stand](double t) {
         Pose look = with(stand, [](Pose& p) { p.head_nod = -0.45f; p.neck_bend = -0.15f; p.lean = -0.06f; p.head_turn = 0.3f; });
         Pose scratch = with(look, [](Pose& p) {
-            p.arm_r.down = -0.6f; p.arm_r.forward = 0.5f; p.arm_r.elbow = 2.0f; p.arm_r.wrist_twist = 0.2f;
+            p.arm_r.down = -0.6f; p.arm_r.forward = 0.5f; p.arm_r.twist = 0.8f; p.arm_r.elbow = 1.3f;
+            p.arm_r.wrist_twist = 0.2f;
             p.head_tilt = 0.2f;
         });
         Pose p = keyed({{0, stand}, {0.6, look}, {1.2, scratch}, {2.4, scratch}, {3.2, stand}}, t);
         float w = ease(static_cast<float>((t - 1.2) / 0.2)) * (1 - ease(static_cast<float>((t - 2.2) / 0.2)));
-        p.arm_r.elbow += 0.2f * w * wave(t, 0.25);
+        p.arm_r.elbow += 0.15f * w * wave(t, 0.25);
         return p;
     }});
 
@@ -334,7 +334,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
         float s = ease(static_cast<float>((t - 0.3) / 1.6));
         Pose p = stand;
         p.yaw = 2 * kPi * s;
-        p.foot_r.yaw = p.foot_l.yaw = p.yaw;
+        p.foot_r.yaw = p.foot_l.yaw = 0;  // the feet pivot with the body
         D3DXVECTOR3 c(0, 0, 0);
         p.foot_r.ankle = c + turn_y(stand.foot_r.ankle, p.yaw);
         p.foot_l.ankle = c + turn_y(stand.foot_l.ankle, p.yaw);
@@ -363,7 +363,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
         p.foot_l.ankle = stand.foot_l.ankle + D3DXVECTOR3(base - step * follow, 0.8f * std::sin(kPi * follow), 0);
         if (ph >= 0.5) p.foot_r.ankle.y = stand.foot_r.ankle.y;
         p.root.x = base - step * 0.5f * (lead + follow);
-        p.root.y -= 0.25f + 0.25f * std::fabs(std::sin(static_cast<float>(2 * kPi * ph)));
+        p.root.y -= 0.2f + 0.15f * std::fabs(std::sin(static_cast<float>(2 * kPi * ph)));
         float beat = std::sin(static_cast<float>(2 * kPi * ph));
         p.tilt = 0.1f * beat;
         p.chest_tilt = -0.08f * beat;
@@ -414,10 +414,11 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
 
     // 17: stretches up on tiptoe, arms high (ends held, for 18).
     Pose stretch = with(stand, [](Pose& p) {
-        p.arm_r.down = p.arm_l.down = -1.35f;
+        p.arm_r.down = p.arm_l.down = -0.9f;
         p.arm_r.elbow = p.arm_l.elbow = 0.1f;
-        p.arm_r.wrist_twist = p.arm_l.wrist_twist = 1.5f;
-        p.arm_r.shrug = p.arm_l.shrug = 0.3f;
+        p.arm_r.twist = p.arm_l.twist = 0.9f;
+        p.arm_r.wrist_twist = p.arm_l.wrist_twist = 0.4f;
+        p.arm_r.shrug = p.arm_l.shrug = 0.15f;
         p.head_nod = -0.3f;
         p.lean = -0.08f;
         p.root.y += 0.45f;
@@ -449,7 +450,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     plans.push_back({20, "look_around_walk", loop_frames(look, 2, 15), 15, true, [rig, look](double t) {
         Pose p = gait_pose(rig, look, t);
         double period = cycle_seconds(look) * 2;
-        p.head_turn = -0.6f + 0.9f * std::sin(static_cast<float>(2 * kPi * t / period));
+        p.head_turn = -0.35f + 0.55f * std::sin(static_cast<float>(2 * kPi * t / period));
         p.head_nod = -0.1f * std::cos(static_cast<float>(4 * kPi * t / period));
         p.chest_turn -= 0.15f * std::sin(static_cast<float>(2 * kPi * t / period));
         return p;
@@ -459,9 +460,9 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     plans.push_back({21, "tap_foot_wait", 96, 15, false, [stand](double t) {
         Pose hips = with(stand, [](Pose& p) {
             // Upper arms turned so the elbows bend sideways, hands back on the hips.
-            p.arm_r.down = p.arm_l.down = 0.75f;
-            p.arm_r.twist = p.arm_l.twist = -1.57f;
-            p.arm_r.elbow = p.arm_l.elbow = 2.0f;
+            p.arm_r.down = p.arm_l.down = 0.8f;
+            p.arm_r.twist = p.arm_l.twist = -1.25f;
+            p.arm_r.elbow = p.arm_l.elbow = 1.4f;
             p.arm_r.forward = p.arm_l.forward = 0.0f;
             p.arm_r.wrist_twist = p.arm_l.wrist_twist = 0.3f;
             p.head_tilt = 0.15f;
@@ -479,12 +480,13 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     plans.push_back({22, "jump_for_joy", 66, 12, false, [stand](double t) {
         Pose crouch = with(stand, [](Pose& p) {
             p.root.y -= 0.9f; p.lean = 0.2f;
-            p.arm_r.down = p.arm_l.down = 1.4f; p.arm_r.forward = p.arm_l.forward = -0.5f;
+            p.arm_r.down = p.arm_l.down = 1.15f; p.arm_r.forward = p.arm_l.forward = -0.5f;
         });
         Pose air = with(stand, [](Pose& p) {
             p.root.y += 3.0f;
-            p.arm_r.down = p.arm_l.down = -1.0f;
-            p.arm_r.wrist_twist = p.arm_l.wrist_twist = 1.5f;
+            p.arm_r.down = p.arm_l.down = -0.95f;
+            p.arm_r.twist = p.arm_l.twist = 0.9f;
+            p.arm_r.wrist_twist = p.arm_l.wrist_twist = 0.4f;
             p.head_nod = -0.2f;
             p.foot_r.ankle.y += 2.6f; p.foot_l.ankle.y += 2.6f;
             p.foot_r.pitch = p.foot_l.pitch = -0.4f;
@@ -496,13 +498,14 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     plans.push_back({23, "leap_float_away", 126, 15, false, [stand](double t) {
         Pose crouch = with(stand, [](Pose& p) {
             p.root.y -= 1.0f; p.lean = 0.25f;
-            p.arm_r.down = p.arm_l.down = 1.4f; p.arm_r.forward = p.arm_l.forward = -0.6f;
+            p.arm_r.down = p.arm_l.down = 1.05f; p.arm_r.forward = p.arm_l.forward = -0.6f;
         });
         auto air = [&](float h, float arms) {
             return with(stand, [h, arms](Pose& p) {
                 p.root.y += h;
                 p.arm_r.down = p.arm_l.down = arms;
-                p.arm_r.wrist_twist = p.arm_l.wrist_twist = 1.5f;
+                p.arm_r.twist = p.arm_l.twist = 0.9f;
+                p.arm_r.wrist_twist = p.arm_l.wrist_twist = 0.4f;
                 p.arm_r.elbow = p.arm_l.elbow = 0.15f;
                 p.head_nod = -0.25f;
                 p.foot_r.ankle.y += h; p.foot_l.ankle.y += h + 0.4f;
@@ -521,8 +524,8 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     // 24: crouches down and springs back up.
     plans.push_back({24, "crouch_spring", 48, 12, false, [stand](double t) {
         Pose crouch = with(stand, [](Pose& p) {
-            p.root.y -= 1.3f; p.lean = 0.3f; p.chest_bend = 0.15f; p.head_nod = -0.2f;
-            p.arm_r.forward = p.arm_l.forward = -0.6f; p.arm_r.down = p.arm_l.down = 1.4f;
+            p.root.y -= 1.0f; p.lean = 0.3f; p.chest_bend = 0.15f; p.head_nod = -0.2f;
+            p.arm_r.forward = p.arm_l.forward = -0.6f; p.arm_r.down = p.arm_l.down = 1.05f;
         });
         return keyed({{0, stand}, {0.5, crouch}, {0.9, crouch}, {1.3, with(stand, [](Pose& p) { p.root.y += 0.2f; })},
                       {1.6, stand}}, t);
