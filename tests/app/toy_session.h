@@ -48,6 +48,7 @@ public:
         s.ragdoll = ragdoll.get();
         s.mixer = &mixer;
         set_up = set_up_character(s, windows);
+        ragdoll->SetSounds(&sounds);  // the run's player takes them at set-up; count them here
     }
 
     ~ToySession() {
