@@ -1,5 +1,6 @@
 // The ragdoll's per-frame control: contacts and their sounds, poke, grab, drag
 // and throw, moving obstacles, and the test for having come to rest.
+#include <algorithm>
 #include <cmath>
 
 #include "app/app_state.h"
@@ -15,7 +16,7 @@ constexpr float kLoudImpact = 12.0f, kSoftImpact = 5.0f;
 constexpr float kContactRelease = 0.1f;       // a contact must end this long before it sounds again
 constexpr float kHeldChestSpin = 15.0f;       // angular momentum of the chest while a body is held
 constexpr float kPokeUp = 20.0f, kPokeAway = 50.0f;
-// At rest when the head, pelvis and foot together move less than this a frame: motion
+// At rest when the head, the pelvis and the foot each move less than this a frame: motion
 // that small does not show, so a ragdoll that looks still is not kept waiting.
 constexpr float kRestPixelsPerFrame = 0.5f;
 constexpr float kRestFrameSeconds = 0.016f;
@@ -32,7 +33,7 @@ D3DXVECTOR3 without_component(const D3DXVECTOR3& v, const D3DXVECTOR3& unit) {
     return v - unit * D3DXVec3Dot(&v, &unit);
 }
 
-// Summed speed (units per second) under which the ragdoll's motion does not show.
+// Speed (units per second) under which a body's motion does not show.
 float rest_speed() {
     const App_State_Record& s = App_State;
     const D3DXVECTOR3 a = project_to_desktop(s, D3DXVECTOR3(0, 0, kCharacterPlaneZ));
@@ -207,14 +208,13 @@ void Wobbleto_Ragdoll::MoveObstacle(int body, const D3DXVECTOR3& position, bool 
 
 int Wobbleto_Ragdoll::FadeOutRequest() {
     if (!released) return 0;
-    // Speeds are added, not velocities: a ragdoll spinning about its middle, head
-    // and foot moving opposite ways, is not at rest.
+    // Each body's own speed, not the velocities added: a ragdoll spinning about its
+    // middle, head and foot moving opposite ways, is not at rest.
     float s = 0.0f;
     for (int k : kRestBodies) {
         D3DXVECTOR3 v = rigid_bodies[k]->GetVelocity();
-        s += D3DXVec3Length(&v);
+        s = std::max(s, D3DXVec3Length(&v));
     }
-    if (s * s < 1e-6f) s = 0.0f;
     if (s < rest_speed()) {
         rest_timer += frame_seconds();
         if (rest_timer <= kRestSeconds) return 0;

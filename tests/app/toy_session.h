@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -93,7 +94,10 @@ public:
     D3DXVECTOR3 pixel_of_body(int k) const { return project_to_desktop(App_State, ragdoll->rigid_bodies[k]->GetPos()); }
     // A desktop pixel near the body's centre where the picking finds that body.
     bool pixel_on_part(int k, D3DXVECTOR3* pixel) const {
-        const D3DXVECTOR3 centre = pixel_of_body(k);
+        // Whole pixels, as the cursor reports them.
+        D3DXVECTOR3 centre = pixel_of_body(k);
+        centre.x = std::floor(centre.x);
+        centre.y = std::floor(centre.y);
         for (int r = 0; r < 30; ++r)
             for (int dy = -r; dy <= r; ++dy)
                 for (int dx = -r; dx <= r; ++dx) {

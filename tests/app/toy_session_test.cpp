@@ -66,3 +66,80 @@ TEST(ToySession, GrabKeepsTheCharacterOnItsPlaneAndItsSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Walking for two minutes, pinned to the animation: the feet meet the floor at every
+// step, and none of it makes a sound.
+TEST(ToySession, WalkingMakesNoImpactSounds) {
+    ToySession toy(1280, 800);
+    ASSERT_TRUE(toy.ready());
+    toy.run(120.0);
+    EXPECT_EQ(toy.sounds.impacts, 0);
+    EXPECT_EQ(toy.ragdoll->physics_weight, 0.0f);
+}
+
+// Dropped from a hold, the character lies still and fades out about 3 s after its
+// motion stops showing (under half a pixel a frame); caught again during that fade-out,
+// it is fully seen at once and the rest starts over.
+TEST(ToySession, RestFadeStartsAboutThreeSecondsAfterItLooksStillAndACatchCancelsIt) {
+    ToySession toy(1280, 800);
+    ASSERT_TRUE(toy.ready());
+    toy.run(4.0);
+    D3DXVECTOR3 at;
+    ASSERT_TRUE(toy.pixel_on_part(1, &at));
+    toy.cursor_to(at);
+    toy.left(true);
+    for (int f = 1; f <= 30; ++f) {
+        toy.cursor_to(at.x, at.y - 4.0f * f);
+        toy.frame();
+    }
+    toy.left(false);
+    toy.cursor_to(-1000, -1000);
+
+    // Frames until the fade-out begins, noting the last frame that moved a body visibly.
+    D3DXVECTOR3 last[kRagdollBodyCount];
+    for (int k = 0; k < kRagdollBodyCount; ++k) last[k] = toy.pixel_of_body(k);
+    double t = 0, last_visible_motion = 0;
+    ASSERT_TRUE(toy.run_until(20.0, [&] {
+        float moved = 0;
+        for (int k = 0; k < kRagdollBodyCount; ++k) {
+            D3DXVECTOR3 p = toy.pixel_of_body(k), d = p - last[k];
+            moved = std::max(moved, D3DXVec3Length(&d));
+            last[k] = p;
+        }
+        if (moved >= 0.5f) last_visible_motion = t;
+        t += ToySession::kFrame;
+        return App_State.character_alpha < 250.0f;
+    })) << "never faded out";
+    const double wait = t - last_visible_motion;
+    std::printf("fade-out began %.2f s after the last visible motion, %.2f s after the release\n", wait, t);
+    EXPECT_GT(wait, 2.5);
+    EXPECT_LT(wait, 3.6);
+
+    // Half-way through the fade: caught by the chest.
+    toy.run(0.7);
+    ASSERT_LT(App_State.character_alpha, 180.0f);
+    ASSERT_GT(App_State.character_alpha, 0.0f);
+    ASSERT_TRUE(toy.pixel_on_part(1, &at));
+    toy.cursor_to(at);
+    toy.left(true);
+    toy.frame();
+    toy.frame();
+    EXPECT_EQ(toy.ragdoll->picked_body, 1);
+    EXPECT_EQ(App_State.character_alpha, 255.0f);
+    EXPECT_EQ(toy.ragdoll->rest_timer, 0.0f);
+    toy.run(1.0);
+    EXPECT_EQ(App_State.character_alpha, 255.0f) << "the fade went on while it was held";
+    // Let go, it rests again and then fades from full opacity.
+    toy.left(false);
+    toy.cursor_to(-1000, -1000);
+    float lowest_before_fade = 255.0f;
+    ASSERT_TRUE(toy.run_until(20.0, [&] {
+        if (toy.mixer.fade_clock == 0.0f) lowest_before_fade = std::min(lowest_before_fade, App_State.character_alpha);
+        return toy.ragdoll->released == 0;
+    }));
+    EXPECT_EQ(lowest_before_fade, 255.0f);
+}
+
+}  // namespace

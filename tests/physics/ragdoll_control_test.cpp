@@ -190,10 +190,10 @@ TEST_F(Control, FadeOutAfterThreeSecondsOfRest) {
     ragdoll->SetGravityFactor(9.0f);
     // 10.56 pixels a unit on this desktop: 0.5 pixel a frame is 2.96 units a second.
     struct Case {
-        float speed;  // of each of the three bodies the test adds up
+        float speed;  // of each of the three bodies the test looks at
         bool rests;
     };
-    for (Case c : {Case{0.0f, true}, Case{0.8f, true}, Case{1.2f, false}}) {
+    for (Case c : {Case{0.0f, true}, Case{2.5f, true}, Case{3.5f, false}}) {
         SCOPED_TRACE(c.speed);
         ragdoll->rest_timer = 0.0f;
         App_State.physics_enabled = 1;
@@ -228,8 +228,8 @@ TEST_F(Control, SpinningRagdollIsNotAtRest) {
     ragdoll->released = 1;
     ragdoll->SetGravityFactor(9.0f);
     for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0, 0, 0));
-    ragdoll->rigid_bodies[2]->SetVelocity(D3DXVECTOR3(3, 0, 0));
-    ragdoll->rigid_bodies[14]->SetVelocity(D3DXVECTOR3(-3, 0, 0));
+    ragdoll->rigid_bodies[2]->SetVelocity(D3DXVECTOR3(4, 0, 0));
+    ragdoll->rigid_bodies[14]->SetVelocity(D3DXVECTOR3(-4, 0, 0));
     for (int i = 0; i < 300; ++i) EXPECT_EQ(ragdoll->FadeOutRequest(), 0);
     EXPECT_EQ(App_State.physics_enabled, 1);
 }
