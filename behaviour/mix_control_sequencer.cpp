@@ -1,5 +1,6 @@
 #include "behaviour/mix_control_sequencer.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "app/app_state.h"
@@ -51,10 +52,31 @@ void place_character_at_start(App_State_Record& s) {
                                               kStartY * static_cast<float>(s.screen_height), kCharacterPlaneZ);
 }
 
+// Gone only when no part of it can be seen: the boxes around its fifteen bodies all lie
+// outside the desktop. (The centre leaving it would take a half-visible character away.)
 bool off_screen(const App_State_Record& s) {
-    D3DXVECTOR2 p = s.character_screen_position;
-    return p.x > static_cast<float>(s.screen_width) || p.y > static_cast<float>(s.screen_height) || p.x < 0.0f ||
-           p.y < 0.0f;
+    const float w = static_cast<float>(s.screen_width), h = static_cast<float>(s.screen_height);
+    if (!s.ragdoll) {
+        D3DXVECTOR2 p = s.character_screen_position;
+        return p.x > w || p.y > h || p.x < 0.0f || p.y < 0.0f;
+    }
+    for (const RagdollBone& bone : s.ragdoll->bones) {
+        float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+        for (int corner = 0; corner < 8; ++corner) {
+            const D3DXVECTOR3 c((corner & 1 ? 0.5f : -0.5f) * bone.picking_box_size.x,
+                                (corner & 2 ? 0.5f : -0.5f) * bone.picking_box_size.y,
+                                (corner & 4 ? 0.5f : -0.5f) * bone.picking_box_size.z);
+            D3DXVECTOR3 world, pixel;
+            D3DXVec3TransformCoord(&world, &c, &bone.world);
+            pixel = project_to_desktop(s, world);
+            left = std::min(left, pixel.x);
+            right = std::max(right, pixel.x);
+            top = std::min(top, pixel.y);
+            bottom = std::max(bottom, pixel.y);
+        }
+        if (right >= 0.0f && left <= w && bottom >= 0.0f && top <= h) return false;
+    }
+    return true;
 }
 
 }  // namespace

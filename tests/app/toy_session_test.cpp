@@ -143,3 +143,48 @@ TEST(ToySession, RestFadeStartsAboutThreeSecondsAfterItLooksStillAndACatchCancel
 }
 
 }  // namespace
+
+namespace {
+
+// Ten minutes of the toy left alone: it is seen most of the time, and every playlist
+// shows a few of its entries before the character walks off.
+TEST(ToySession, TheCharacterStaysInSightAndEachPlaylistShowsSeveralEntries) {
+    for (Desktop d : {Desktop{1280, 800}, Desktop{1920, 1080}}) {
+        SCOPED_TRACE(d.width);
+        ToySession toy(d.width, d.height);
+        ASSERT_TRUE(toy.ready());
+        long frames = 0, seen = 0;
+        int entries = 0, fewest = 1000, playlists_ended = 0;
+        int playlist = toy.mixer.playlist;
+        const Segment_data* segment = nullptr;
+        for (double t = 0; t < 600.0; t += ToySession::kFrame) {
+            toy.frame();
+            ++frames;
+            // Seen: at least half of the box around its bodies lies on the desktop.
+            float l, top, r, b;
+            toy.body_extent(&l, &top, &r, &b);
+            const float inside_w = std::max(0.0f, std::min(r, float(d.width)) - std::max(l, 0.0f));
+            const float inside_h = std::max(0.0f, std::min(b, float(d.height)) - std::max(top, 0.0f));
+            if (inside_w * inside_h >= 0.5f * (r - l) * (b - top)) ++seen;
+            if (toy.mesh.current_segment != segment) {
+                segment = toy.mesh.current_segment;
+                ++entries;
+            }
+            if (toy.mixer.playlist != playlist) {
+                // The first entry of the new playlist was already counted as this one's.
+                fewest = std::min(fewest, entries - 1);
+                ++playlists_ended;
+                entries = 1;
+                playlist = toy.mixer.playlist;
+            }
+        }
+        const double share = 100.0 * seen / frames;
+        std::printf("%d px: seen %.1f %% of 10 minutes, %d playlists walked off, fewest entries shown %d\n",
+                    d.width, share, playlists_ended, fewest);
+        EXPECT_GE(share, 85.0);
+        EXPECT_GE(playlists_ended, 2) << "the character never walks off";
+        EXPECT_GE(fewest, 3);
+    }
+}
+
+}  // namespace
