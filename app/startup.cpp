@@ -111,7 +111,10 @@ void run_waiting_commands(App_State_Record& s, CommandQueue& queue) {
             return;
         }
     }
-    if (s.tray) s.tray->RefreshMenu();
+    if (s.tray) {
+        s.tray->RefreshMenu();
+        s.tray->FollowFade(s);
+    }
 }
 
 }  // namespace

@@ -11,11 +11,15 @@ constexpr int kBalloonIcon = 137;
 constexpr int kProgramIcon = 107;
 // Desktops keep a balloon up for at least about ten seconds; four lines need that long.
 constexpr int kShortestBalloonSeconds = 10;
+constexpr unsigned kFadeFollowMilliseconds = 250;
+// A fade out and back in take about 3 s; a fade that never ends must not keep us awake.
+constexpr double kFadeFollowSeconds = 4.0;
 }  // namespace
 
 CSystemTray::CSystemTray() = default;
 
 CSystemTray::~CSystemTray() {
+    main_loop_remove(fade_timer_);
     EndIconAnimation();
     DeleteIcon();
 }
@@ -138,4 +142,21 @@ void CSystemTray::RefreshMenu() {
     if (icon_) icon_->refresh_menu();
 }
 
+void CSystemTray::FollowFade(const App_State_Record& s) {
+    if (fade_timer_ || !(s.fade_in || s.fade_out)) return;
+    const double until = timer_absolute_time() + kFadeFollowSeconds;
+    fade_timer_ = main_loop_add_timeout_ms(kFadeFollowMilliseconds, [this, &s, until] {
+        RefreshMenu();
+        if ((s.fade_in || s.fade_out) && timer_absolute_time() < until) return true;
+        fade_timer_ = 0;
+        return false;
+    });
+}
+
 bool CSystemTray::Docked() const { return icon_ && icon_->docked(); }
+
+bool CSystemTray::HostPresent() const { return icon_ && icon_->tray_host_present(); }
+
+void CSystemTray::OfferAgain() {
+    if (icon_ && !hidden_) icon_->offer_again();
+}

@@ -11,6 +11,7 @@
 #include "framework/gtk/main_loop.h"
 
 class TrayIcon;
+struct App_State_Record;
 struct TrayIconGeometry;
 
 enum class TrayMouse { right_button_up, left_double_click, other };
@@ -52,7 +53,13 @@ public:
 
     // Ticks and grey states may have changed (hosts that keep a copy of the menu follow).
     void RefreshMenu();
+    // While a fade runs the character thread changes the ticks at its end: follow it until
+    // the fade is over.
+    void FollowFade(const App_State_Record& s);
     bool Docked() const;
+    // A tray or watcher is running, and the icon may be offered to it again.
+    bool HostPresent() const;
+    void OfferAgain();
     bool Removed() const { return removed_; }
     bool Animating() const { return animation_timer_ != 0; }
 
@@ -69,6 +76,7 @@ private:
     bool removed_ = true;
     std::vector<int> animation_icons_;
     LoopSourceId animation_timer_ = 0;
+    LoopSourceId fade_timer_ = 0;
     size_t animation_index_ = 0;
     double animation_start_ = 0;
     int animation_period_ = 0;

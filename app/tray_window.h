@@ -22,6 +22,7 @@ constexpr const char* kBalloonText =
 constexpr int kBalloonTimeoutSeconds = 2;
 // How long a host may take to dock the icon before the user hears that there is none.
 constexpr unsigned kDockGraceSeconds = 3;
+constexpr int kDockOffers = 3;
 
 class TrayWindow {
 public:
@@ -36,7 +37,12 @@ public:
     CSystemTray& tray() { return tray_; }
 
 private:
+    // Runs a grace period after start-up: docked, or offered again to a tray that is there
+    // but missed it, or the user hears once that there is none. True: look again later.
+    bool CheckDocked();
+
     CSystemTray tray_;
     std::unique_ptr<BalloonTimer> balloon_;
     LoopSourceId dock_check_ = 0;
+    int dock_offers_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "framework/gtk/tray_icon.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
@@ -70,6 +71,35 @@ struct TrayIcon::Native {
         if (indicator)
             app_indicator_set_status(indicator, shown && watcher_present ? APP_INDICATOR_STATUS_ACTIVE
                                                                          : APP_INDICATOR_STATUS_PASSIVE);
+    }
+
+    // The XEmbed icon; made again to dock anew when a tray appeared unnoticed.
+    void make_status_icon() {
+        status_icon = GTK_STATUS_ICON(g_object_new(GTK_TYPE_STATUS_ICON, "visible", FALSE, nullptr));
+        // The docked window's WM_CLASS, so the user's tools (and tests) can find it.
+        gtk_status_icon_set_name(status_icon, "Wobbleto_Tray");
+        gtk_status_icon_set_title(status_icon, "Wobbleto");
+        gtk_status_icon_set_tooltip_text(status_icon, tip.c_str());
+        update_status_picture();
+        g_signal_connect(status_icon, "size-changed", G_CALLBACK(+[](GtkStatusIcon*, gint size, gpointer data) {
+            auto* self = static_cast<Native*>(data);
+            if (size <= 0) return gboolean(FALSE);
+            self->status_size = size;
+            self->update_status_picture();
+            return gboolean(TRUE);
+        }), this);
+        g_signal_connect(status_icon, "button-press-event", G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* e, gpointer data) {
+            auto* self = static_cast<Native*>(data);
+            if (e->button == 1 && e->type == GDK_2BUTTON_PRESS && self->events.left_double_click)
+                self->events.left_double_click();
+            // A single left click does nothing; the menu waits for the right button's release.
+            return gboolean(e->button == 1 || e->button == 3);
+        }), this);
+        g_signal_connect(status_icon, "button-release-event", G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* e, gpointer data) {
+            auto* self = static_cast<Native*>(data);
+            if (e->button == 3 && self->events.right_button_up) self->events.right_button_up();
+            return gboolean(e->button == 1 || e->button == 3);
+        }), this);
     }
 
     void build_menu(const std::vector<TrayMenuEntry>& entries) {
@@ -149,31 +179,7 @@ std::unique_ptr<TrayIcon> TrayIcon::create(const std::string& icon_folder, int i
     n.events = std::move(events);
     icon->icon_id_ = icon_id;
 
-    n.status_icon = GTK_STATUS_ICON(g_object_new(GTK_TYPE_STATUS_ICON, "visible", FALSE, nullptr));
-    // The docked window's WM_CLASS, so the user's tools (and tests) can find it.
-    gtk_status_icon_set_name(n.status_icon, "Wobbleto_Tray");
-    gtk_status_icon_set_title(n.status_icon, "Wobbleto");
-    gtk_status_icon_set_tooltip_text(n.status_icon, tip.c_str());
-    n.update_status_picture();
-    g_signal_connect(n.status_icon, "size-changed", G_CALLBACK(+[](GtkStatusIcon*, gint size, gpointer data) {
-        auto* self = static_cast<Native*>(data);
-        if (size <= 0) return gboolean(FALSE);
-        self->status_size = size;
-        self->update_status_picture();
-        return gboolean(TRUE);
-    }), &n);
-    g_signal_connect(n.status_icon, "button-press-event", G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* e, gpointer data) {
-        auto* self = static_cast<Native*>(data);
-        if (e->button == 1 && e->type == GDK_2BUTTON_PRESS && self->events.left_double_click)
-            self->events.left_double_click();
-        // A single left click does nothing; the menu waits for the right button's release.
-        return gboolean(e->button == 1 || e->button == 3);
-    }), &n);
-    g_signal_connect(n.status_icon, "button-release-event", G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* e, gpointer data) {
-        auto* self = static_cast<Native*>(data);
-        if (e->button == 3 && self->events.right_button_up) self->events.right_button_up();
-        return gboolean(e->button == 1 || e->button == 3);
-    }), &n);
+    n.make_status_icon();
 
     if (session_bus_available()) {
         n.watcher_watch = g_bus_watch_name(
@@ -225,6 +231,24 @@ void TrayIcon::popup_menu() {
 }
 
 void TrayIcon::refresh_menu() { native_->apply_menu_state(); }
+
+bool TrayIcon::tray_host_present() const {
+    if (native_->watcher_present) return true;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
+    return XGetSelectionOwner(x, XInternAtom(x, name.c_str(), False)) != None;
+}
+
+void TrayIcon::offer_again() {
+    if (native_->status_icon) {
+        gtk_status_icon_set_visible(native_->status_icon, FALSE);
+        g_object_unref(native_->status_icon);
+    }
+    native_->make_status_icon();
+    native_->update_visibility();
+}
 
 bool TrayIcon::registered_with_watcher() const { return native_->watcher_present && native_->indicator; }
 

@@ -50,6 +50,11 @@ public:
     void refresh_menu();
 
     bool docked() const;
+    // A tray (XEmbed selection owner) or a StatusNotifierWatcher is there.
+    bool tray_host_present() const;
+    // Offers the icon to the XEmbed tray anew (a tray that started at the same moment as
+    // the program can miss it).
+    void offer_again();
     bool registered_with_watcher() const;
     bool embedded_in_tray() const;
     // Where the icon is on the screen, when the host tells.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under a private session bus with a small StatusNotifierWatcher (and no XEmbed tray): the
-# program registers its item, the item's menu lists the four entries, and SIGTERM ends the
-# program with code 0.
+# program registers its item, the item's menu lists the four entries, "User Interface"
+# chosen there hides the interface and shows it again with the ticks following, and
+# SIGTERM ends the program with code 0.
 set -u
 program=$1
 watcher=$2
@@ -47,5 +48,8 @@ grep -q "^program 0$" "$work/codes" || fail "program ended with $(grep program "
 grep -q "^id Wobbleto$" "$work/watcher.out" || fail "item id"
 expected=$'label Wobbleto ON\nlabel User Interface\nlabel About VonziWorks\nlabel Exit'
 [ "$(grep '^label' "$work/watcher.out")" = "$expected" ] || fail "menu entries: $(grep '^label' "$work/watcher.out")"
+for step in running "interface hidden" "interface shown"; do
+  grep -qx "$step" "$work/watcher.out" || fail "through the menu: no \"$step\""
+done
 grep -q "no notification area" "$work/program.out" && fail "the program said there is no tray: $(cat "$work/program.out")"
 echo "ok"

@@ -3,11 +3,16 @@
 //   item <bus name> <object path>
 //   id <Id>
 //   label <text>      (one line per menu entry, in order)
+// then, choosing entries through the menu as a host does when the user clicks them:
+//   running                 "Wobbleto ON" became ticked
+//   interface hidden        after "User Interface": its tick went
+//   interface shown         after "User Interface" again: its tick came back after the fade
 // It exits 0 once it has printed the menu, 1 when nothing registers within 30 s.
 #include <gio/gio.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +28,12 @@ constexpr const char* kIntrospection =
     "</interface></node>";
 
 GMainLoop* loop = nullptr;
+
+struct Entry {
+    gint32 id;
+    std::string label;
+    gint32 toggle_state;
+};
 int exit_code = 1;
 std::string item_name, item_path;
 
@@ -39,7 +50,7 @@ GVariant* item_property(GDBusConnection* bus, const char* name) {
 }
 
 // Layout items are (ia{sv}av); children are variants holding the same.
-void print_labels(GVariant* item) {
+void collect_entries(GVariant* item, std::vector<Entry>* out) {
     gint32 id = 0;
     GVariant* props = nullptr;
     GVariant* children = nullptr;
@@ -47,17 +58,53 @@ void print_labels(GVariant* item) {
     const gchar* label = nullptr;
     gboolean visible = TRUE;
     g_variant_lookup(props, "visible", "b", &visible);
-    if (g_variant_lookup(props, "label", "&s", &label) && visible) std::printf("label %s\n", label);
+    gint32 toggle = -1;
+    g_variant_lookup(props, "toggle-state", "i", &toggle);
+    if (g_variant_lookup(props, "label", "&s", &label) && visible) out->push_back({id, label, toggle});
     GVariantIter iter;
     g_variant_iter_init(&iter, children);
     while (GVariant* child = g_variant_iter_next_value(&iter)) {
         GVariant* inner = g_variant_get_variant(child);
-        print_labels(inner);
+        collect_entries(inner, out);
         g_variant_unref(inner);
         g_variant_unref(child);
     }
     g_variant_unref(props);
     g_variant_unref(children);
+}
+
+std::vector<Entry> menu_entries(GDBusConnection* bus, const std::string& path) {
+    std::vector<Entry> entries;
+    GVariant* layout = g_dbus_connection_call_sync(
+        bus, item_name.c_str(), path.c_str(), "com.canonical.dbusmenu", "GetLayout",
+        g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), G_VARIANT_TYPE("(u(ia{sv}av))"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (!layout) return entries;
+    guint32 revision = 0;
+    GVariant* root = nullptr;
+    g_variant_get(layout, "(u@(ia{sv}av))", &revision, &root);
+    collect_entries(root, &entries);
+    g_variant_unref(root);
+    g_variant_unref(layout);
+    return entries;
+}
+
+// Polls the menu until the entry's tick is as asked (15 s at most).
+bool wait_for_tick(GDBusConnection* bus, const std::string& path, const std::string& label, int state) {
+    for (int i = 0; i < 150; ++i) {
+        for (const Entry& e : menu_entries(bus, path))
+            if (e.label == label && e.toggle_state == state) return true;
+        g_usleep(100000);
+    }
+    return false;
+}
+
+void click(GDBusConnection* bus, const std::string& path, gint32 id) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, item_name.c_str(), path.c_str(), "com.canonical.dbusmenu", "Event",
+        g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+        nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
 }
 
 gboolean inspect_item(gpointer data) {
@@ -69,20 +116,22 @@ gboolean inspect_item(gpointer data) {
     }
     GVariant* menu = item_property(bus, "Menu");
     if (menu) {
-        GVariant* layout = g_dbus_connection_call_sync(
-            bus, item_name.c_str(), g_variant_get_string(menu, nullptr), "com.canonical.dbusmenu", "GetLayout",
-            g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), G_VARIANT_TYPE("(u(ia{sv}av))"),
-            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-        if (layout) {
-            guint32 revision = 0;
-            GVariant* root = nullptr;
-            g_variant_get(layout, "(u@(ia{sv}av))", &revision, &root);
-            print_labels(root);
-            g_variant_unref(root);
-            g_variant_unref(layout);
-            exit_code = 0;
-        }
+        const std::string path = g_variant_get_string(menu, nullptr);
         g_variant_unref(menu);
+        std::vector<Entry> entries = menu_entries(bus, path);
+        for (const Entry& e : entries) std::printf("label %s\n", e.label.c_str());
+        std::fflush(stdout);
+        if (entries.size() == 4 && wait_for_tick(bus, path, "Wobbleto ON", 1)) {
+            std::printf("running\n");
+            click(bus, path, entries[1].id);
+            if (wait_for_tick(bus, path, "User Interface", 0)) {
+                std::printf("interface hidden\n");
+                click(bus, path, entries[1].id);
+                if (wait_for_tick(bus, path, "User Interface", 1)) std::printf("interface shown\n");
+
+            }
+        }
+        exit_code = 0;
     }
     std::fflush(stdout);
     g_main_loop_quit(loop);

@@ -122,6 +122,49 @@ TEST(TrayIcon, MissingPicturesAreDrawnAndReportedOnce) {
     EXPECT_EQ(count("cannot read the picture " + empty + "/130-"), 1) << err;
 }
 
+// Offered again (when a tray that started with the program missed it), the icon docks
+// anew and only once.
+TEST(TrayIcon, OfferedAgainDocksOnce) {
+    pid_t trayer = fork();
+    if (trayer == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        execlp("trayer", "trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120",
+               "--height", "28", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto tray = installed_tray(kIcons);
+    bool docked = false;
+    run_loop_for(15, [&] {
+        if (!docked && tray->Docked()) {
+            docked = true;
+            main_loop_quit();
+        }
+    });
+    ASSERT_TRUE(docked);
+    EXPECT_TRUE(tray->HostPresent());
+    tray->OfferAgain();
+    EXPECT_FALSE(tray->Docked());
+    docked = false;
+    run_loop_for(15, [&] {
+        if (!docked && tray->Docked()) {
+            docked = true;
+            main_loop_quit();
+        }
+    });
+    EXPECT_TRUE(docked);
+    run_loop_for(0.5);
+    const std::string tree = command_output("xwininfo -root -tree");
+    int plugs = 0;
+    for (size_t at = tree.find("(\"Wobbleto_Tray\""); at != std::string::npos; at = tree.find("(\"Wobbleto_Tray\"", at + 1))
+        ++plugs;
+    EXPECT_EQ(plugs, 1) << tree;
+    tray.reset();
+    kill(trayer, SIGTERM);
+    waitpid(trayer, nullptr, 0);
+    run_loop_for(0.3);
+    EXPECT_FALSE(installed_tray(kIcons)->HostPresent());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

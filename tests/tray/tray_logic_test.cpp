@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/balloon_schedule.h"
+#include "framework/timer.h"
 #include "app/command_queue.h"
 #include "app/commands.h"
 #include "app/tray_menu.h"
@@ -104,6 +105,42 @@ TEST(Balloon, WaitsForTheRestOfTheDelay) {
     EXPECT_EQ(balloon_seconds_to_wait(b, 4000), 1u);
     EXPECT_TRUE(balloon_take_due(b, 4000));
     EXPECT_EQ(balloon_seconds_to_wait(b, 4000), 0u);
+}
+
+bool wait_for(const std::function<bool()>& condition, double seconds) {
+    const double end = timer_absolute_time() + seconds;
+    while (timer_absolute_time() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+// Menu choices made while the start's fade-in still runs: the new fade replaces it instead
+// of both holding the level still, and switching off works with the interface hidden.
+TEST(TrayCommands, ChoicesDuringAFadeAndWithTheInterfaceHidden) {
+    App_State_Record s;
+    ASSERT_TRUE(handle_command(s, kStartCharacter));
+    ASSERT_TRUE(wait_for([&] { return s.character_running == 1; }, 5));
+    ASSERT_EQ(s.fade_in, 1);
+    handle_command(s, kToggleUserInterface);  // hide, during the fade-in
+    ASSERT_TRUE(wait_for([&] { return !s.fade_in && !s.fade_out; }, 5)) << s.fade_in << s.fade_out;
+    EXPECT_EQ(s.ui_hidden, 1);
+    EXPECT_EQ(s.character_running, 1);
+    handle_command(s, kToggleUserInterface);  // show again
+    ASSERT_TRUE(wait_for([&] { return s.ui_hidden == 0; }, 5));
+    EXPECT_EQ(s.fade_level, 1.0f);
+
+    handle_command(s, kToggleUserInterface);  // hide, then switch the character off
+    ASSERT_TRUE(wait_for([&] { return !s.fade_out; }, 5));
+    handle_command(s, kToggleCharacter);
+    EXPECT_TRUE(wait_for([&] { return s.character_running == 0; }, 6));
+
+    handle_command(s, kToggleCharacter);  // on, and at once off again during the fade-in
+    ASSERT_TRUE(wait_for([&] { return s.character_running == 1; }, 5));
+    handle_command(s, kToggleCharacter);
+    EXPECT_TRUE(wait_for([&] { return s.character_running == 0; }, 6));
+    EXPECT_FALSE(handle_command(s, kExit));
 }
 
 // The main loop sleeps until a command arrives from another thread, runs them in order,
