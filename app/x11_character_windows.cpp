@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 #include "app/app_state.h"
 #include "app/character_alpha.h"
@@ -47,6 +48,7 @@ public:
         }
         s.ui_window = ui_->id();
         s.character_window = character_->id();
+        watch_x11_stacking(*display_);
         set_cursor_position_query(&x11_query_cursor_position, x11_native_display(*display_));
         return true;
     }
@@ -59,7 +61,8 @@ public:
     bool dispatch_pending(App_State_Record& s) override {
         WindowEvent e;
         while (next_x11_event(*display_, &e)) {
-            if (character_ && e.window == character_->id()) on_character_event(s, e);
+            if (e.kind == WindowEventKind::stacking) on_stacking_event(e);
+            else if (character_ && e.window == character_->id()) on_character_event(s, e);
             else if (ui_ && e.window == ui_->id() && e.kind == WindowEventKind::escape_key) s.stop_character = 1;
             else if (s.ui_components) on_widget_event(*s.ui_components, e);
         }
@@ -73,6 +76,10 @@ public:
         s.character_window_x = s.character_screen_position.x - s.character_window_width * 0.5f;
         s.character_window_y = s.character_screen_position.y - s.character_window_height * 0.5f;
         character_->place(static_cast<int>(s.character_window_x), static_cast<int>(s.character_window_y));
+        if (restack_pending_) {
+            restack_pending_ = false;
+            character_->raise_unless_below(&stays_above, this);
+        }
         if (s.place_ui_window_once) {
             s.place_ui_window_once = 0;
             ui_->place(static_cast<int>(s.ui_window_x), static_cast<int>(s.ui_window_y));
@@ -113,6 +120,19 @@ public:
     }
 
 private:
+    // Another program's window was mapped, moved or restacked: the character goes back on
+    // top at the next placement, but never above another program's override-redirect
+    // window (a menu, a screen locker) while that is mapped.
+    void on_stacking_event(const WindowEvent& e) {
+        if (!character_ || x11_same_client(e.subject, character_->id())) return;
+        if (e.mapped && e.override_redirect) foreign_overlays_.insert(e.subject);
+        else if (!e.mapped) foreign_overlays_.erase(e.subject);
+        restack_pending_ = true;
+    }
+    static bool stays_above(void* context, unsigned long window) {
+        return static_cast<X11CharacterWindows*>(context)->foreign_overlays_.count(window) > 0;
+    }
+
     static void on_widget_event(UI_Components& overlay, const WindowEvent& e) {
         if (e.button != 1) return;
         if (e.kind == WindowEventKind::button_press) overlay.WindowProc(e.window, WidgetMessage::left_button_down);
@@ -190,6 +210,8 @@ private:
     bool device_held_ = false;
     bool grabbed_ = false;
     bool held_[3] = {false, false, false};  // buttons 1 to 3, as the window's events tell
+    bool restack_pending_ = false;
+    std::unordered_set<unsigned long> foreign_overlays_;  // other programs' mapped override-redirect windows
     bool press_unseen_[3] = {false, false, false};
     bool release_held_[3] = {false, false, false};
 };

@@ -177,10 +177,37 @@ LayeredWindow::~LayeredWindow() {
 
 bool LayeredWindow::uses_shared_memory() const { return native_->shm_attached; }
 
+// Raising it every frame would cover menus and screen lockers; the character windows
+// restack it when another window comes above it.
 void LayeredWindow::place(int x, int y) {
     Display* d = native_->display;
-    XMoveWindow(d, window_, x, y);
-    XMapRaised(d, window_);
+    if (!mapped_) {
+        XMoveWindow(d, window_, x, y);
+        XMapRaised(d, window_);
+        mapped_ = true;
+    } else if (x != x_ || y != y_) {
+        XMoveWindow(d, window_, x, y);
+    }
+    x_ = x;
+    y_ = y;
+}
+
+void LayeredWindow::raise_unless_below(bool (*stays_above)(void*, unsigned long), void* context) {
+    Display* d = native_->display;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return;
+    bool seen = false, covered = false, kept_below = false;
+    for (unsigned i = 0; i < count; ++i) {  // bottom to top
+        if (children[i] == window_) {
+            seen = true;
+        } else if (seen) {
+            covered = true;
+            if (stays_above(context, children[i])) kept_below = true;
+        }
+    }
+    if (children) XFree(children);
+    if (covered && !kept_below) XRaiseWindow(d, window_);
 }
 
 void LayeredWindow::set_alpha(std::uint8_t alpha) {

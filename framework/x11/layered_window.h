@@ -30,8 +30,11 @@ public:
     LayeredWindow& operator=(const LayeredWindow&) = delete;
 
     unsigned long id() const { return window_; }
-    // Moves the window, raises it to the top and shows it.
+    // Moves the window where it moved; the first placement shows it on top.
     void place(int x, int y);
+    // Back on top of the stack unless a window of which stays_above says so is above it
+    // (another program's menu or screen locker): then it stays where it is.
+    void raise_unless_below(bool (*stays_above)(void* context, unsigned long window), void* context);
     // 0 transparent .. 255 opaque; only a change reaches the server.
     void set_alpha(std::uint8_t alpha);
     // Shows the image (32-bit B, G, R, X, top row first, width apart): the non-white pixels
@@ -53,6 +56,8 @@ private:
     unsigned long window_ = 0;
     int width_ = 0, height_ = 0;
     int alpha_ = -1;
+    bool mapped_ = false;
+    int x_ = 0, y_ = 0;
     std::vector<short> shape_;  // x, y, width, height per rectangle
     std::unique_ptr<Native> native_;
 };

@@ -42,6 +42,34 @@ bool next_x11_event(X11Display& x, WindowEvent* out) {
     case KeyPress:
         out->kind = XLookupKeysym(&e.xkey, 0) == XK_Escape ? WindowEventKind::escape_key : WindowEventKind::other_key;
         break;
+    case ConfigureNotify:
+        if (e.xconfigure.event != e.xconfigure.window) {
+            out->kind = WindowEventKind::stacking;
+            out->subject = e.xconfigure.window;
+            out->override_redirect = e.xconfigure.override_redirect;
+            out->mapped = true;
+        }
+        break;
+    case MapNotify:
+        if (e.xmap.event != e.xmap.window) {
+            out->kind = WindowEventKind::stacking;
+            out->subject = e.xmap.window;
+            out->override_redirect = e.xmap.override_redirect;
+            out->mapped = true;
+        }
+        break;
+    case UnmapNotify:
+        if (e.xunmap.event != e.xunmap.window) {
+            out->kind = WindowEventKind::stacking;
+            out->subject = e.xunmap.window;
+        }
+        break;
+    case DestroyNotify:
+        if (e.xdestroywindow.event != e.xdestroywindow.window) {
+            out->kind = WindowEventKind::stacking;
+            out->subject = e.xdestroywindow.window;
+        }
+        break;
     case Expose:
         // One repaint for a burst of exposures.
         out->kind = e.xexpose.count == 0 ? WindowEventKind::expose : WindowEventKind::other;
@@ -63,6 +91,14 @@ void wait_for_x11_events(X11Display& x, double timeout_seconds) {
 }
 
 void flush_x11(X11Display& x) { XFlush(x.display); }
+
+void watch_x11_stacking(X11Display& x) {
+    XSelectInput(x.display, DefaultRootWindow(x.display), SubstructureNotifyMask);
+}
+
+// A client's resources share the bits above the server's resource mask, which is
+// 0x1FFFFF unless the server was started for more than 256 clients.
+bool x11_same_client(unsigned long a, unsigned long b) { return (a >> 21) == (b >> 21); }
 
 void sync_x11(X11Display& x) { XSync(x.display, False); }
 

@@ -17,12 +17,21 @@ X11DisplayPtr open_x11_display();
 void* x11_native_display(X11Display& display);
 
 // What the character's windows care about.
-enum class WindowEventKind { button_press, button_release, escape_key, other_key, expose, other };
+enum class WindowEventKind { button_press, button_release, escape_key, other_key, expose, stacking, other };
 struct WindowEvent {
     WindowEventKind kind = WindowEventKind::other;
     unsigned long window = 0;
     int button = 0;  // 1 left, 2 middle, 3 right, 4 and 5 the wheel
+    // stacking: a top-level window (subject) was mapped, unmapped, moved or restacked.
+    unsigned long subject = 0;
+    bool override_redirect = false;
+    bool mapped = false;  // after the event
 };
+
+// Reports every top-level window's map, unmap and configure as stacking events.
+void watch_x11_stacking(X11Display& display);
+// True when both windows were made by the same client (connection).
+bool x11_same_client(unsigned long a, unsigned long b);
 
 // Takes the next waiting event; false when none waits.
 bool next_x11_event(X11Display& display, WindowEvent* event);

@@ -257,6 +257,56 @@ TEST_F(CharacterWindowsTest, ClicksPassThroughCutOutPixelsAndTheShapeTakesThem) 
     EXPECT_TRUE(wait_until([&] { return s_.middle_button_down == 0; }));
 }
 
+// Position in the root's stacking order (higher is on top), -1 when not a top-level window.
+int stacking_index(Display* d, Window w) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int index = -1;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            if (children[i] == w) index = static_cast<int>(i);
+        if (children) XFree(children);
+    }
+    return index;
+}
+
+// Another program's window stacked over the character sends it back on top within a
+// frame or two; an override-redirect window of another program (a menu, a screen
+// locker) stays above it while it is mapped; and without such changes the character
+// does not restack itself at all.
+TEST_F(CharacterWindowsTest, RestacksOnlyWhenAnotherWindowComesAboveItAndNeverAboveMenus) {
+    start(true);
+    Display* d = desktop_->display();
+    const Window mine = s_.character_window;
+    auto make = [&](bool override_redirect) {
+        XSetWindowAttributes a{};
+        a.override_redirect = override_redirect ? True : False;
+        a.background_pixel = 0x00FF00;
+        Window w = XCreateWindow(d, DefaultRootWindow(d), 560, 480, 160, 160, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+        XMapRaised(d, w);
+        XSync(d, False);
+        return w;
+    };
+    // An ordinary window raised over it.
+    const Window plain = make(false);
+    ASSERT_GT(stacking_index(d, plain), stacking_index(d, mine));
+    frames(2);
+    EXPECT_GT(stacking_index(d, mine), stacking_index(d, plain)) << "not raised back over another window";
+    // A menu of another program: stays above for as long as it is open.
+    const Window menu = make(true);
+    frames(3);
+    EXPECT_GT(stacking_index(d, menu), stacking_index(d, mine)) << "raised over an open menu";
+    XUnmapWindow(d, menu);
+    XRaiseWindow(d, plain);
+    XSync(d, False);
+    frames(2);
+    EXPECT_GT(stacking_index(d, mine), stacking_index(d, plain)) << "not raised back once the menu closed";
+    XDestroyWindow(d, menu);
+    XDestroyWindow(d, plain);
+    XSync(d, False);
+}
+
 // Left and right held together, then both released off the character, in either order:
 // both releases arrive, no button stays down and the pointer is free again.
 TEST_F(CharacterWindowsTest, OverlappingButtonsNeverStickWhicheverIsReleasedFirst) {
