@@ -39,6 +39,13 @@ inline void reset_overlay_state(App_State_Record& s, int width, int height) {
     s.slow_frame_count = 0;
     s.gdi_window = 0;
     s.sound = nullptr;
+    // The frame gate starts afresh with each test's clock.
+    s.timing_started = false;
+    s.frame_accumulator = 0.0;
+    s.physics_step = 0.0;
+    s.last_absolute_time = 0.0;
+    s.absolute_time_total = 0.0;
+    s.character_alpha = 255.0f;
 }
 
 class OverlayTest : public ::testing::Test {
