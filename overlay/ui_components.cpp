@@ -129,7 +129,10 @@ void UI_Components::DrawPanelGroup(std::uint8_t a) {
 }
 
 void UI_Components::FadeWithCharacter(bool fade_out_ran_out) {
-    DrawPanelGroup(alpha_of_level(s_.fade_level));
+    // Switching the character off while the interface is hidden fades the character from
+    // full opacity: the hidden panel must not come back with it.
+    const bool stays_hidden = s_.ui_hidden && s_.fade_out && s_.fade_out_stops;
+    DrawPanelGroup(stays_hidden ? 0 : alpha_of_level(s_.fade_level));
     panel_follow = 1;
     // Level 0 alone does not end a fade-out: one asked for while the level is already 0
     // ends only when the fade step has run it out, or the run would not stop.
@@ -252,10 +255,13 @@ void UI_Components::RunAction(WidgetAction action) {
     switch (action) {
     case WidgetAction::close:
         play_appearance_sound(s_);
+        // A fade request replaces the opposite one, as the tray's commands do.
+        s_.fade_in = 0;
         s_.fade_out = 1;
         break;
     case WidgetAction::minimize:
         play_appearance_sound(s_);
+        s_.fade_in = 0;
         s_.fade_out = 1;
         s_.ui_hidden = 1;
         s_.hold_opaque = 1;

@@ -25,7 +25,7 @@ inline void reset_overlay_state(App_State_Record& s, int width, int height) {
     D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
     D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
     D3DXMatrixIdentity(&s.world_matrix);
-    s.character_position = D3DXVECTOR3(0, 0, 0);
+    s.character_position = D3DXVECTOR3(0, 0, kCharacterPlaneZ);
     s.frame_time = 1.0 / 60.0;
     s.physics_enabled = 0;
     s.fade_in = 0;

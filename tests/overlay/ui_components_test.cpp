@@ -177,9 +177,9 @@ TEST_F(OverlayTest, ObstacleBodiesFollowTheirWindowsOnlyWhileShown) {
         EXPECT_NEAR(got.z, App_State.character_position.z, 1e-3) << o->id;
     }
     // The character's plane moves: so do the bodies.
-    App_State.character_position.z = -30.0f;
+    App_State.character_position.z = -20.0f;
     frames(1);
-    EXPECT_NEAR(body_position(8).z, -30.0f, 1e-3);
+    EXPECT_NEAR(body_position(8).z, -20.0f, 1e-3);
 }
 
 TEST_F(OverlayTest, PanelButtonsSlidersAndObstacleFiveFadeWithTheCharacter) {
@@ -243,6 +243,19 @@ TEST_F(OverlayTest, HidingTheInterfaceFadesEverythingAndMovesAllThirteenBodiesAw
         EXPECT_EQ(w->alpha, 255) << w->config.class_name;
     }
     for (int body = 0; body < kObstacleBodyCount; ++body) EXPECT_NE(body_position(body).x, kAway) << body;
+}
+
+TEST_F(OverlayTest, SwitchingOffWhileHiddenKeepsThePanelHidden) {
+    make();
+    App_State.ui_hidden = 1;
+    App_State.fade_out_stops = 1;  // "Wobbleto ON": the character fades from full opacity
+    App_State.fade_out = 1;
+    App_State.fade_level = 1.0f;
+    for (int i = 0; i < 200 && App_State.fade_out; ++i) {
+        fade_frame(this, *ui);
+        for (const NullWidgetWindow* w : windows) ASSERT_FALSE(w->shown) << w->config.class_name << " frame " << i;
+    }
+    EXPECT_EQ(App_State.stop_character, 1);
 }
 
 TEST_F(OverlayTest, NothingChangingSendsNothingToTheWindows) {
@@ -425,8 +438,8 @@ float drag_plank_under_resting_ragdoll(OverlayTest* t, UI_Components& ui, Wobble
                                        int& cursor_x, int& cursor_y) {
     (void)t;
     GDI_BASE& plank = *ui.obstacles[6];
-    // Under the ragdoll's feet (it stands at the origin, soles at about y = -6.3).
-    const D3DXVECTOR3 under = project_to_desktop(App_State, D3DXVECTOR3(0, -8.5f, 0));
+    // Under the ragdoll's feet (it is built at (0, 5) on its plane, soles about 6.3 below).
+    const D3DXVECTOR3 under = project_to_desktop(App_State, D3DXVECTOR3(0, -3.5f, kCharacterPlaneZ));
     plank.MoveTo(static_cast<int>(under.x - plank.width / 2.0f), static_cast<int>(under.y - plank.height / 2.0f));
     ragdoll.physics_weight = 1.0f;
     mouse_data still;

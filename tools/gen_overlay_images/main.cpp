@@ -1,12 +1,13 @@
 // Writes the overlay's images into the installation folder: "ui.png", the folder "gdi_ui"
 // and the obstacles "circ.png" to "circ5.png" and "plane0.png" to "plane4.png", sized
-// for a 1280-pixel desktop with the character on the plane z = plane_z.
+// for a 1280-pixel desktop with the character on its plane (or the plane z = PLANE_Z).
 //   gen_overlay_images OUTPUT_DIR [PLANE_Z]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "app/camera.h"
 #include "tools/gen_overlay_images/canvas.h"
 #include "tools/gen_overlay_images/obstacle_images.h"
 #include "tools/gen_overlay_images/overlay_geometry.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string out = argv[1];
-    const float plane_z = argc > 2 ? std::strtof(argv[2], nullptr) : 0.0f;
+    const float plane_z = argc > 2 ? std::strtof(argv[2], nullptr) : kCharacterPlaneZ;
     if (!load_fonts()) return 1;
     std::error_code error;
     std::filesystem::create_directories(out + "/gdi_ui", error);

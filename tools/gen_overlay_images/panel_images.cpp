@@ -183,9 +183,11 @@ bool slider_handle(const std::string& path) {
 }  // namespace
 
 bool write_panel_image(const std::string& path, const PanelBodySizes& b) {
-    Canvas canvas(kPanelWidth, kPanelHeight);
+    // Tall enough for the upper cap, which reaches furthest from the centre, and an edge.
+    const int height = 2 * static_cast<int>(std::ceil(-kCapShiftY[0] + b.cap_diameter / 2 + 2));
+    Canvas canvas(kPanelWidth, height);
     cairo_t* cr = canvas.cr();
-    const double cx = kPanelWidth / 2.0 + kBodyShiftX, cy = kPanelHeight / 2.0;
+    const double cx = kPanelWidth / 2.0 + kBodyShiftX, cy = height / 2.0;
     const PathFn pill = [&](cairo_t* p) { pill_path(p, b, cx, cy, 0); };
     canvas.soft_shadow(pill);
     // Tomato tin rim around a cream face.

@@ -5,10 +5,8 @@
 
 #include "tools/gen_overlay_images/overlay_geometry.h"
 
-// The panel image's size: at most 190 wide (it starts 190 pixels from the desktop's right
-// edge), tall enough for the three bodies, which hang 5 pixels above its centre.
+// The panel image is at most 190 wide: it starts 190 pixels from the desktop's right edge.
 constexpr int kPanelWidth = 190;
-constexpr int kPanelHeight = 338;
 
 bool write_panel_image(const std::string& path, const PanelBodySizes& bodies);
 // Writes close.png, minimize.png, ball_bar_on.png, ball_bar_off.png, Logo_to_Web.png and
