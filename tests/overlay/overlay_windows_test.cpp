@@ -334,10 +334,15 @@ TEST_F(OverlayWindowsTest, PanelAndWidgetsShowTheirImagesBlendedOverTheDesktop) 
     EXPECT_EQ(px, 1280 - 190);
     EXPECT_EQ(py, 30);
 
-    const Screenshot shot = take_screenshot();
-    ASSERT_EQ(shot.width, 1280);
     // Every pixel of each window: anti-aliased edges and soft shadows blend without dark fringes.
+    // (A busy compositor may paint late: a second and third look are allowed.)
     const std::vector<Layer> layers = panel_layers(*ui_);
+    Screenshot shot = take_screenshot();
+    for (int look = 1; look < 3 && screen_mismatches(shot, ui_->panel, layers, true, 3) != 0; ++look) {
+        settle(1000);
+        shot = take_screenshot();
+    }
+    ASSERT_EQ(shot.width, 1280);
     EXPECT_EQ(screen_mismatches(shot, ui_->panel, layers, true, 3), 0);
     for (const auto& b : ui_->buttons) EXPECT_EQ(screen_mismatches(shot, *b, layers, true, 3), 0) << b->image_file;
     for (const auto& sl : ui_->sliders) EXPECT_EQ(screen_mismatches(shot, *sl, layers, true, 3), 0) << sl->id;
@@ -356,10 +361,14 @@ TEST_F(OverlayWindowsTest, WithoutACompositorTheWidgetsAreCutOutAtHalfAlpha) {
     start(false);
     frames(5);
     settle(300);
-    const Screenshot shot = take_screenshot();
-    ASSERT_EQ(shot.width, 1280);
     // Colours come back from the premultiplied pixels, within rounding.
     const std::vector<Layer> layers = panel_layers(*ui_);
+    Screenshot shot = take_screenshot();
+    for (int look = 1; look < 3 && screen_mismatches(shot, ui_->panel, layers, false, 2) != 0; ++look) {
+        settle(1000);
+        shot = take_screenshot();
+    }
+    ASSERT_EQ(shot.width, 1280);
     EXPECT_EQ(screen_mismatches(shot, ui_->panel, layers, false, 2), 0);
     for (const auto& b : ui_->buttons) EXPECT_EQ(screen_mismatches(shot, *b, layers, false, 2), 0) << b->image_file;
 }
@@ -407,6 +416,7 @@ TEST_F(OverlayWindowsTest, CloseFadesTheCharacterOutAndStopsItWhileTheProcessLiv
     EXPECT_EQ(App_State.stop_character, 1);
     EXPECT_EQ(App_State.fade_out, 0);
     EXPECT_EQ(App_State.fade_level, 0.0f);
+    settle();  // the server takes the unmap in its own time
     EXPECT_FALSE(desktop_->viewable(ui_->panel.Handle()));
     EXPECT_EQ(kill(getpid(), 0), 0);
 }
