@@ -56,6 +56,17 @@ TEST(TextureFile, ReaderFollowsContentThenName) {
     bad_crc[30] ^= 0xFF;  // inside the header chunk
     const std::vector<std::uint8_t> half_png(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
     const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+    // After the header chunk (8 + 25 bytes): a text chunk, kept out of the way, and one that
+    // claims 1.8 GB in a file of a hundred bytes, which must not reach an allocation.
+    auto with_chunk_after_header = [&](const std::vector<std::uint8_t>& chunk) {
+        std::vector<std::uint8_t> b = png;
+        b.insert(b.begin() + 33, chunk.begin(), chunk.end());
+        return b;
+    };
+    const std::vector<std::uint8_t> with_text =
+        with_chunk_after_header({0, 0, 0, 4, 't', 'E', 'X', 't', 'a', 0, 'b', 'c', 0x12, 0x34, 0x56, 0x78});
+    const std::vector<std::uint8_t> claims_too_much =
+        with_chunk_after_header({0x70, 0x48, 0x59, 0x73, 'i', 'T', 'X', 't', 1, 2, 3});
     struct Case {
         const char* name;
         const std::vector<std::uint8_t>* bytes;
@@ -68,6 +79,8 @@ TEST(TextureFile, ReaderFollowsContentThenName) {
         {"skin.dds", &png, 3, ""},  // misnamed: the content decides
         {"cube.png", &dds, 2, ""},
         {"skin.bmp", &png, 3, ""},
+        {"skin.png", &with_text, 3, ""},
+        {"skin.png", &claims_too_much, 0, "the chunk \"iTXt\" runs past the end of the file"},
         {"skin.png", &bad_signature, 0, "not a PNG file"},
         {"skin.png", &bad_crc, 0, "PNG"},
         {"skin.png", &half_png, 0, "PNG"},
