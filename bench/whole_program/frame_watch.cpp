@@ -1,7 +1,8 @@
-// Counts the frames a program presents on an X display, from outside the program: every
-// change of a top-level window's contents raises a damage event, and the events of one frame
-// (the image, the shape) arrive within a few milliseconds of server time. Watches windows of
-// one WM_CLASS.
+// Counts the frames a program presents on an X display, from outside the program: a change
+// of a top-level window's contents raises a damage event (taken away at once, so the next
+// change raises another), and the events of one frame (the shape, the image) come within a
+// few milliseconds of server time. Watches windows of one WM_CLASS. A watcher kept off the
+// processor for more than a frame counts low.
 //
 //   bench_frame_watch CLASS
 //
@@ -25,7 +26,10 @@
 
 namespace {
 
-constexpr unsigned long kSameFrameMs = 5;  // frames are at least 16 ms apart
+// Frames start at least 16 ms apart; the events of one frame can spread over several
+// milliseconds of server time. A frame is counted at an event 12 ms or more after the first
+// event of the frame before.
+constexpr unsigned long kNextFrameMs = 12;
 
 double clock_seconds(clockid_t id) {
     timespec t{};
@@ -34,6 +38,7 @@ double clock_seconds(clockid_t id) {
 }
 
 struct Watched {
+    Damage damage = 0;
     bool checked = false;  // class read once it was set
     bool match = false;
 };
@@ -74,8 +79,9 @@ int main(int argc, char** argv) {
     std::map<Window, Watched> windows;
     auto watch = [&](Window w) {
         if (windows.count(w)) return;
-        windows[w] = Watched{};
-        XDamageCreate(d, w, XDamageReportRawRectangles);
+        // One event until the damage is taken away again: a frame's many rectangles would
+        // flood the server (and load it) as raw reports.
+        windows[w] = Watched{XDamageCreate(d, w, XDamageReportNonEmpty)};
     };
     Window root_return, parent, *children = nullptr;
     unsigned count = 0;
@@ -98,8 +104,8 @@ int main(int argc, char** argv) {
 
     long frames = 0;
     bool first_seen = false;
-    bool have_last = false;
-    unsigned long last_time = 0;
+    bool have_frame = false;
+    unsigned long frame_start = 0;
     auto drain = [&] {
         while (XPending(d)) {
             XEvent e;
@@ -112,9 +118,13 @@ int main(int argc, char** argv) {
                 const auto& de = reinterpret_cast<const XDamageNotifyEvent&>(e);
                 auto it = windows.find(de.drawable);
                 if (it == windows.end()) continue;
+                XDamageSubtract(d, it->second.damage, None, None);
                 if (!it->second.checked) {
                     const std::string c = class_of(d, de.drawable);
-                    if (!c.empty()) it->second = Watched{true, c == wanted};
+                    if (!c.empty()) {
+                        it->second.checked = true;
+                        it->second.match = c == wanted;
+                    }
                 }
                 if (!it->second.match) continue;
                 if (!first_seen) {
@@ -122,9 +132,11 @@ int main(int argc, char** argv) {
                     std::printf("first_frame_at %.6f\n", clock_seconds(CLOCK_REALTIME));
                     std::fflush(stdout);
                 }
-                if (!have_last || de.timestamp - last_time > kSameFrameMs) ++frames;
-                have_last = true;
-                last_time = de.timestamp;
+                if (!have_frame || de.timestamp - frame_start >= kNextFrameMs) {
+                    ++frames;
+                    frame_start = de.timestamp;
+                    have_frame = true;
+                }
             }
         }
     };

@@ -77,7 +77,10 @@ first_frame_ms() {
     [ -n "$at" ] && break
     sleep 0.05
   done
-  [ -n "$at" ] && awk -v a="$at" -v e="$exec_at" 'BEGIN {printf "%.0f", (a - e) * 1000}' || echo nan
+  # With the processor time the toy had used by then: the wall time depends on the machine's load.
+  local used
+  used=$(cpu_ticks "$toy" 2>/dev/null || echo 0)
+  [ -n "$at" ] && awk -v a="$at" -v e="$exec_at" -v u="$used" -v k="$tick" 'BEGIN {printf "%.0f/%.0f", (a - e) * 1000, u / k * 1000}' || echo nan/nan
 }
 
 mark() {
@@ -161,7 +164,11 @@ function median(list,    n, a, i, j, t) {
   return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
 }
 function add(key, v) { all[key] = all[key] (all[key] == "" ? "" : " ") v }
-$2 == "extra" { add("fps", $3); add("cold", $4); add("warm", $5); add("base", $6); add("load", $7 "-" $8); next }
+$2 == "extra" {
+  add("fps", $3); split($4, c, "/"); split($5, w, "/")
+  add("cold", c[1]); add("coldcpu", c[2]); add("warm", w[1]); add("warmcpu", w[2])
+  add("base", $6); add("load", $7 "-" $8); next
+}
 { add($2 " cpu", $3); add($2 " rss", $4); add($2 " pss", $5); add($2 " dirty", $6) }
 END {
   name["toy"] = "Wobbleto_Alpha"; name["peng"] = "xpenguins"; name["xvfb"] = "Xvfb (X server)"; name["comp"] = "xcompmgr"; name["tray"] = "trayer"
@@ -182,5 +189,7 @@ END {
   for (i = 1; i <= repeats; i++) add("ms", fs[i] > 0 ? sprintf("%.2f", ts[i] * 10 / fs[i]) : "nan")
   printf "%-22s %9.2f   (%s)\n", "toy CPU ms a frame", median(all["ms"]), all["ms"]
   printf "%-22s %9.0f   (%s)\n", "first frame ms, cold", median(all["cold"]), all["cold"]
+  printf "%-22s %9.0f   (%s; CPU ms of the toy by then, read a moment later)\n", "  CPU ms by then", median(all["coldcpu"]), all["coldcpu"]
   printf "%-22s %9.0f   (%s)\n", "first frame ms, warm", median(all["warm"]), all["warm"]
+  printf "%-22s %9.0f   (%s)\n", "  CPU ms by then", median(all["warmcpu"]), all["warmcpu"]
 }' "$results"
