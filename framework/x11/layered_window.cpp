@@ -219,19 +219,51 @@ void LayeredWindow::set_alpha(std::uint8_t alpha) {
                     reinterpret_cast<unsigned char*>(&opacity), 1);
 }
 
-// The shape as rows of runs of non-white pixels; rows with the same runs merge into one
-// band, as the X server keeps them.
-void LayeredWindow::update_shape(const std::uint32_t* pixels, int width, int height) {
+// Rows and columns that hold a non-white pixel. The character fills a small part of its
+// window: the shape scan, the copy and the put then cover only that part.
+LayeredWindow::Box LayeredWindow::drawn_box(const std::uint32_t* pixels, int width, int height) {
+    auto drawn = [](std::uint32_t p) { return (p & kColourKey) != kColourKey; };
+    int top = 0, bottom = height - 1;
+    auto row_drawn = [&](int y) {
+        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+        bool any = false;
+        for (int x = 0; x < width; ++x) any |= drawn(row[x]);
+        return any;
+    };
+    while (top < height && !row_drawn(top)) ++top;
+    if (top == height) return {};
+    while (!row_drawn(bottom)) --bottom;
+    int left = width, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < left; ++x)
+            if (drawn(row[x])) {
+                left = x;
+                break;
+            }
+        for (int x = width - 1; x > right; --x)
+            if (drawn(row[x])) {
+                right = x;
+                break;
+            }
+    }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The shape as rows of runs of non-white pixels inside the drawn box; rows with the same
+// runs merge into one band, as the X server keeps them.
+void LayeredWindow::update_shape(const std::uint32_t* pixels, int width, const Box& box) {
     std::vector<short> rects;
     std::vector<short> row_runs, previous_runs;
     std::size_t band_start = 0;  // index in rects of the previous row's rectangles
-    for (int y = 0; y < height; ++y) {
+    const int x_end = box.x + box.width;
+    for (int y = box.y; y < box.y + box.height; ++y) {
         row_runs.clear();
         const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width;) {
-            while (x < width && (row[x] & kColourKey) == kColourKey) ++x;
+        for (int x = box.x; x < x_end;) {
+            while (x < x_end && (row[x] & kColourKey) == kColourKey) ++x;
             const int start = x;
-            while (x < width && (row[x] & kColourKey) != kColourKey) ++x;
+            while (x < x_end && (row[x] & kColourKey) != kColourKey) ++x;
             if (x > start) {
                 row_runs.push_back(static_cast<short>(start));
                 row_runs.push_back(static_cast<short>(x - start));
@@ -258,22 +290,28 @@ void LayeredWindow::update_shape(const std::uint32_t* pixels, int width, int hei
     XShapeCombineRectangles(d, window_, ShapeInput, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet, YXBanded);
 }
 
+// Only the drawn box is copied and put: outside it the new shape shows nothing, whatever
+// the window held there before.
 void LayeredWindow::present(const std::uint32_t* pixels, int width, int height) {
     if (!pixels || width != width_ || height != height_) return;
+    const Box box = drawn_box(pixels, width, height);
     XImage* image = native_->image;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line,
-                    pixels + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width) * 4);
-    update_shape(pixels, width, height);
+    for (int y = box.y; y < box.y + box.height; ++y)
+        std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line + static_cast<std::size_t>(box.x) * 4,
+                    pixels + static_cast<std::size_t>(y) * width + box.x, static_cast<std::size_t>(box.width) * 4);
+    update_shape(pixels, width, box);
+    painted_ = box;
     repaint();
 }
 
 void LayeredWindow::repaint() {
     Native& n = *native_;
+    const Box& b = painted_;
+    if (b.width <= 0 || b.height <= 0) return;
     if (n.shm_attached)
-        XShmPutImage(n.display, window_, n.gc, n.image, 0, 0, 0, 0, static_cast<unsigned>(width_),
-                     static_cast<unsigned>(height_), False);
+        XShmPutImage(n.display, window_, n.gc, n.image, b.x, b.y, b.x, b.y, static_cast<unsigned>(b.width),
+                     static_cast<unsigned>(b.height), False);
     else
-        XPutImage(n.display, window_, n.gc, n.image, 0, 0, 0, 0, static_cast<unsigned>(width_),
-                  static_cast<unsigned>(height_));
+        XPutImage(n.display, window_, n.gc, n.image, b.x, b.y, b.x, b.y, static_cast<unsigned>(b.width),
+                  static_cast<unsigned>(b.height));
 }

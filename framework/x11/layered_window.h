@@ -50,7 +50,12 @@ public:
 private:
     struct Native;
     LayeredWindow() = default;
-    void update_shape(const std::uint32_t* pixels, int width, int height);
+    // The drawn part of an image: the box around its non-white pixels (empty: width 0).
+    struct Box {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    static Box drawn_box(const std::uint32_t* pixels, int width, int height);
+    void update_shape(const std::uint32_t* pixels, int width, const Box& box);
 
     X11Display* display_ = nullptr;
     unsigned long window_ = 0;
@@ -59,5 +64,6 @@ private:
     bool mapped_ = false;
     int x_ = 0, y_ = 0;
     std::vector<short> shape_;  // x, y, width, height per rectangle
+    Box painted_;               // what the last present put; an exposure puts it again
     std::unique_ptr<Native> native_;
 };

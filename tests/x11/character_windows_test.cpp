@@ -222,6 +222,38 @@ TEST_F(CharacterWindowsTest, ShowsTheCharacterAtItsProjectedPixelAndTheDesktopWh
     EXPECT_TRUE(same(shot.at(200, 200), kDesktop));
 }
 
+// Only the drawn part of a frame is put: when the drawing moves, nothing of the frame before
+// stays on screen, and every pixel is the new image or the desktop.
+TEST_F(CharacterWindowsTest, AMovedDrawingLeavesNothingBehind) {
+    start(true);
+    std::vector<std::uint32_t>& image = s_.presentation->character_copy_surface;
+    const std::vector<std::uint32_t> before = image;
+    for (int y = 0; y < 222; ++y)
+        for (int x = 0; x < 222; ++x) image[y * 222 + x] = x >= 60 && y >= 30 ? before[(y - 30) * 222 + x - 60] : 0xFFFFFFFFu;
+    windows_->present(s_);
+    settle();
+    const Screenshot shot = take_screenshot();
+    ASSERT_EQ(shot.width, 1280);
+    int shape_pixels = 0, mismatches = 0;
+    for (int y = 0; y < 222; ++y)
+        for (int x = 0; x < 222; ++x) {
+            const std::uint32_t p = copy_pixel(x, y);
+            shape_pixels += !is_key(p);
+            mismatches += !same(shot.at(window_x() + x, window_y() + y), is_key(p) ? kDesktop : rgb_of(p));
+        }
+    EXPECT_GT(shape_pixels, 1000);
+    EXPECT_EQ(mismatches, 0);
+    // A frame with nothing drawn shows nothing.
+    std::fill(image.begin(), image.end(), 0xFFFFFFFFu);
+    windows_->present(s_);
+    settle();
+    const Screenshot empty = take_screenshot();
+    mismatches = 0;
+    for (int y = 0; y < 222; ++y)
+        for (int x = 0; x < 222; ++x) mismatches += !same(empty.at(window_x() + x, window_y() + y), kDesktop);
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(CharacterWindowsTest, ClicksPassThroughCutOutPixelsAndTheShapeTakesThem) {
     start(true);
     int x = 0, y = 0;
