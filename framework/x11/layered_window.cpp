@@ -8,6 +8,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -290,17 +291,29 @@ void LayeredWindow::update_shape(const std::uint32_t* pixels, int width, const B
     XShapeCombineRectangles(d, window_, ShapeInput, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet, YXBanded);
 }
 
-// Only the drawn box is copied and put: outside it the new shape shows nothing, whatever
-// the window held there before.
+// Only the drawn box is copied: outside it the new shape shows nothing, whatever the window
+// held there before. The put covers the box before too, so that a compositor that follows
+// damage and not the shape repaints where the drawing left.
 void LayeredWindow::present(const std::uint32_t* pixels, int width, int height) {
     if (!pixels || width != width_ || height != height_) return;
     const Box box = drawn_box(pixels, width, height);
+    const Box before = drawn_;
     XImage* image = native_->image;
     for (int y = box.y; y < box.y + box.height; ++y)
         std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line + static_cast<std::size_t>(box.x) * 4,
                     pixels + static_cast<std::size_t>(y) * width + box.x, static_cast<std::size_t>(box.width) * 4);
     update_shape(pixels, width, box);
-    painted_ = box;
+    drawn_ = box;
+    if (before.width <= 0) {
+        painted_ = box;
+    } else if (box.width <= 0) {
+        painted_ = before;
+    } else {
+        const int x0 = std::min(box.x, before.x), y0 = std::min(box.y, before.y);
+        const int x1 = std::max(box.x + box.width, before.x + before.width);
+        const int y1 = std::max(box.y + box.height, before.y + before.height);
+        painted_ = {x0, y0, x1 - x0, y1 - y0};
+    }
     repaint();
 }
 

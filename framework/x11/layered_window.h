@@ -64,6 +64,7 @@ private:
     bool mapped_ = false;
     int x_ = 0, y_ = 0;
     std::vector<short> shape_;  // x, y, width, height per rectangle
+    Box drawn_;                 // the last frame's drawn box
     Box painted_;               // what the last present put; an exposure puts it again
     std::unique_ptr<Native> native_;
 };

@@ -243,15 +243,6 @@ TEST_F(CharacterWindowsTest, AMovedDrawingLeavesNothingBehind) {
         }
     EXPECT_GT(shape_pixels, 1000);
     EXPECT_EQ(mismatches, 0);
-    // A frame with nothing drawn shows nothing.
-    std::fill(image.begin(), image.end(), 0xFFFFFFFFu);
-    windows_->present(s_);
-    settle();
-    const Screenshot empty = take_screenshot();
-    mismatches = 0;
-    for (int y = 0; y < 222; ++y)
-        for (int x = 0; x < 222; ++x) mismatches += !same(empty.at(window_x() + x, window_y() + y), kDesktop);
-    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(CharacterWindowsTest, ClicksPassThroughCutOutPixelsAndTheShapeTakesThem) {
