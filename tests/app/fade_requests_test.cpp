@@ -24,8 +24,14 @@ protected:
         start();
     }
 
+    // The sound player and the overlay that the set-up made go again.
+    void TearDown() override {
+        if (s.character_running) tear_down_character(s, *windows_);
+    }
+
     // The thread's set-up, with no thread: the fields it leaves are what matter here.
     void start() {
+        if (s.character_running) tear_down_character(s, *windows_);
         s.stop_character = 0;
         s.character_running = 0;
         ASSERT_TRUE(set_up_character(s, *windows_));
