@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-bool write_png(const std::string& path, const RgbImage& image, std::string* error) {
+bool write_png_rows(const std::string& path, int width, int height, bool alpha, const std::uint8_t* pixels,
+                    std::string* error) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         if (error) *error = "cannot create " + path;
@@ -20,16 +21,21 @@ bool write_png(const std::string& path, const RgbImage& image, std::string* erro
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&image.pixels[static_cast<size_t>(y) * image.width * 3]));
+    const size_t row_bytes = static_cast<size_t>(width) * (alpha ? 4 : 3);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * row_bytes));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     bool ok = std::fclose(f) == 0;
     if (!ok && error) *error = "cannot write " + path;
     return ok;
+}
+
+bool write_png(const std::string& path, const RgbImage& image, std::string* error) {
+    return write_png_rows(path, image.width, image.height, false, image.pixels.data(), error);
 }
 
 bool read_png(const std::string& path, RgbImage* image, std::string* error) {

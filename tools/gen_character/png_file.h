@@ -10,6 +10,11 @@ struct RgbImage {
     std::vector<std::uint8_t> pixels;  // rows top to bottom, 3 bytes a pixel
 };
 
+// Writes 8-bit RGB or RGBA rows (top to bottom, packed) as a PNG without time or text
+// chunks, so equal pictures give equal bytes; false with a reason on failure.
+bool write_png_rows(const std::string& path, int width, int height, bool alpha, const std::uint8_t* pixels,
+                    std::string* error);
+
 // Writes an 8-bit RGB PNG; false with a reason on failure.
 bool write_png(const std::string& path, const RgbImage& image, std::string* error);
 
