@@ -24,6 +24,10 @@ HRESULT create_presentation_surfaces(App_State_Record& s) {
     return make_stand_in_shape(s.device, &p->stand_in_shape);
 }
 
+std::uint32_t* frame_pixels(CharacterPresentation& p) {
+    return p.window_image ? p.window_image : p.character_copy_surface.data();
+}
+
 void release_presentation_surfaces(App_State_Record& s) {
     if (!s.presentation) return;
     s.presentation->stand_in_shape.reset();

@@ -18,6 +18,9 @@ public:
     std::unique_ptr<RenderTarget> character_target;
     // 32-bit B, G, R, X pixels, top row first, width apart.
     std::vector<std::uint32_t> character_copy_surface;
+    // The window's own image (same layout) when the window lends it: frames are read back
+    // straight into what the window shows, with no copy on the way. Null: the copy surface.
+    std::uint32_t* window_image = nullptr;
     // STAND-IN until the model draws itself: the test shape's vertices and indices.
     std::unique_ptr<MeshBuffer> stand_in_shape;
 };
@@ -28,3 +31,5 @@ public:
 HRESULT create_presentation_surfaces(App_State_Record& s);
 // Releases the target, then the copy; s.presentation becomes null.
 void release_presentation_surfaces(App_State_Record& s);
+// Where the frame is read back and shown from: the lent window image, else the copy surface.
+std::uint32_t* frame_pixels(CharacterPresentation& p);

@@ -266,5 +266,5 @@ void render_character(App_State_Record& s, CharacterPresentation& p) {
         }
     }
     s.device->EndScene();
-    s.device->GetRenderTargetData(p.character_target.get(), p.character_copy_surface.data(), p.width);
+    s.device->GetRenderTargetData(p.character_target.get(), frame_pixels(p), p.width);
 }

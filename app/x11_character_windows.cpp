@@ -48,6 +48,7 @@ public:
         }
         s.ui_window = ui_->id();
         s.character_window = character_->id();
+        if (s.presentation) s.presentation->window_image = character_->image_pixels();
         watch_x11_stacking(*display_);
         set_cursor_position_query(&x11_query_cursor_position, x11_native_display(*display_));
         return true;
@@ -97,7 +98,7 @@ public:
         update_character_alpha(s);
         if (!character_ || !s.presentation) return;
         character_->set_alpha(static_cast<std::uint8_t>(static_cast<int>(s.character_alpha) & 0xFF));
-        character_->present(s.presentation->character_copy_surface.data(), s.presentation->width,
+        character_->present(frame_pixels(*s.presentation), s.presentation->width,
                             s.presentation->height);
         flush_x11(*display_);
     }
@@ -108,6 +109,7 @@ public:
         grabbed_ = false;
         held_[0] = held_[1] = held_[2] = false;
         ui_.reset();
+        if (s.presentation) s.presentation->window_image = nullptr;  // goes with the window
         character_.reset();
         s.ui_window = 0;
         s.character_window = 0;

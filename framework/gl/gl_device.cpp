@@ -291,8 +291,10 @@ bool GlDevice::init(std::string* error) {
         clip_control_ = e && std::strcmp(e, "GL_ARB_clip_control") == 0;
     }
     // The maths types make projections with depth 0..1; without clip control the depth
-    // range still works, with half the precision.
-    if (clip_control_) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    // range still works, with half the precision. The upper-left origin stores a target's
+    // top row first, as windows and images want it, so a read-back needs no flip (facing
+    // and culling are unchanged: GL negates the area sign with it).
+    if (clip_control_) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
 
     D3DXMatrixIdentity(&world_);
     D3DXMatrixIdentity(&view_);
@@ -543,14 +545,22 @@ HRESULT GlDevice::GetRenderTargetData(RenderTarget* target, std::uint32_t* pixel
     auto* t = dynamic_cast<GlRenderTarget*>(target);
     if (!t || !pixels || pitch_pixels < t->width) return E_INVALIDARG;
     const std::size_t row = static_cast<std::size_t>(t->width);
-    readback_.resize(row * static_cast<std::size_t>(t->height));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, t->framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(0, 0, t->width, t->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, readback_.data());
+    if (clip_control_) {
+        // Rows are stored top first: straight into the caller's rows.
+        glPixelStorei(GL_PACK_ROW_LENGTH, pitch_pixels);
+        glReadPixels(0, 0, t->width, t->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    } else {
+        readback_.resize(row * static_cast<std::size_t>(t->height));
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(0, 0, t->width, t->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, readback_.data());
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_target_ ? static_cast<GlRenderTarget*>(scene_target_)->framebuffer : 0);
     if (glGetError() != GL_NO_ERROR) return E_FAIL;
-    // GL's rows run bottom up.
+    if (clip_control_) return S_OK;
+    // Without clip control GL's rows run bottom up.
     for (int y = 0; y < t->height; ++y)
         std::memcpy(pixels + static_cast<std::size_t>(y) * pitch_pixels,
                     readback_.data() + (t->height - 1 - y) * row, row * 4);

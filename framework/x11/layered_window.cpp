@@ -299,9 +299,10 @@ void LayeredWindow::present(const std::uint32_t* pixels, int width, int height) 
     const Box box = drawn_box(pixels, width, height);
     const Box before = drawn_;
     XImage* image = native_->image;
-    for (int y = box.y; y < box.y + box.height; ++y)
-        std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line + static_cast<std::size_t>(box.x) * 4,
-                    pixels + static_cast<std::size_t>(y) * width + box.x, static_cast<std::size_t>(box.width) * 4);
+    if (pixels != image_pixels())
+        for (int y = box.y; y < box.y + box.height; ++y)
+            std::memcpy(image->data + static_cast<std::size_t>(y) * image->bytes_per_line + static_cast<std::size_t>(box.x) * 4,
+                        pixels + static_cast<std::size_t>(y) * width + box.x, static_cast<std::size_t>(box.width) * 4);
     update_shape(pixels, width, box);
     drawn_ = box;
     if (before.width <= 0) {
@@ -315,6 +316,12 @@ void LayeredWindow::present(const std::uint32_t* pixels, int width, int height) 
         painted_ = {x0, y0, x1 - x0, y1 - y0};
     }
     repaint();
+}
+
+std::uint32_t* LayeredWindow::image_pixels() {
+    XImage* image = native_->image;
+    if (!image || !image->data || image->bits_per_pixel != 32 || image->bytes_per_line != width_ * 4) return nullptr;
+    return reinterpret_cast<std::uint32_t*>(image->data);
 }
 
 void LayeredWindow::repaint() {

@@ -42,6 +42,9 @@ public:
     void present(const std::uint32_t* pixels, int width, int height);
     // Paints the last image again (after an exposure).
     void repaint();
+    // The image the window shows, width pixels apart, for drawing a frame in place: present()
+    // of these pixels puts them with no copy. Null when the server's rows are laid out otherwise.
+    std::uint32_t* image_pixels();
 
     // For the benchmark and tests: whether MIT-SHM paints, the shape's rectangles.
     bool uses_shared_memory() const;

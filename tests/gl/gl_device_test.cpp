@@ -134,6 +134,18 @@ TEST_F(GlDeviceTest, ReadBackStartsWithTheTopRow) {
     EXPECT_NEAR(top.b, 64, 1);
     EXPECT_TRUE(is_white(pixels[(kSize - 5) * kSize + 5]));
     EXPECT_TRUE(is_white(pixels[5 * kSize + kSize - 5]));  // right of the diagonal
+
+    // Into wider rows (an image with padding): the same rows, the padding untouched.
+    const int pitch = kSize + 3;
+    std::vector<std::uint32_t> wide(static_cast<std::size_t>(pitch) * kSize, 0x12345678u);
+    ASSERT_EQ(device->GetRenderTargetData(target.get(), wide.data(), pitch), S_OK);
+    int moved = 0, padding_written = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) moved += wide[y * pitch + x] != pixels[y * kSize + x];
+        for (int x = kSize; x < pitch; ++x) padding_written += wide[y * pitch + x] != 0x12345678u;
+    }
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(padding_written, 0);
 }
 
 TEST_F(GlDeviceTest, FixedFunctionLightsShadeTheShapeBelowWhite) {

@@ -170,7 +170,7 @@ protected:
 
     int window_x() const { return static_cast<int>(s_.character_window_x); }
     int window_y() const { return static_cast<int>(s_.character_window_y); }
-    std::uint32_t copy_pixel(int x, int y) const { return s_.presentation->character_copy_surface[y * 222 + x]; }
+    std::uint32_t copy_pixel(int x, int y) const { return frame_pixels(*s_.presentation)[y * 222 + x]; }
     static bool is_key(std::uint32_t p) { return (p & 0xFFFFFF) == 0xFFFFFF; }
 
     // A pixel of the window that the colour key cut out, with its desktop position.
@@ -226,8 +226,8 @@ TEST_F(CharacterWindowsTest, ShowsTheCharacterAtItsProjectedPixelAndTheDesktopWh
 // stays on screen, and every pixel is the new image or the desktop.
 TEST_F(CharacterWindowsTest, AMovedDrawingLeavesNothingBehind) {
     start(true);
-    std::vector<std::uint32_t>& image = s_.presentation->character_copy_surface;
-    const std::vector<std::uint32_t> before = image;
+    std::uint32_t* image = frame_pixels(*s_.presentation);
+    const std::vector<std::uint32_t> before(image, image + 222 * 222);
     for (int y = 0; y < 222; ++y)
         for (int x = 0; x < 222; ++x) image[y * 222 + x] = x >= 60 && y >= 30 ? before[(y - 30) * 222 + x - 60] : 0xFFFFFFFFu;
     windows_->present(s_);
