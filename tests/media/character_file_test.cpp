@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "media_files.h"
@@ -306,6 +307,23 @@ TEST(CharacterModel, MeshDetailChangesOnlyTheDensity) {
     const CharacterModel coarse = build_character_model(0.05f);
     EXPECT_LT(light.mesh.faces.size(), full.mesh.faces.size() * 6 / 10);
     EXPECT_LT(coarse.mesh.faces.size(), light.mesh.faces.size());
+    // Where two bones blend (elbows, knees, neck, waist) the lighter mesh keeps its density,
+    // or the joints fold when they bend.
+    auto blended_pairs = [](const CharacterModel& m) {
+        std::map<std::pair<int, int>, int> count;
+        for (const MeshVertex& v : m.mesh.vertices)
+            for (size_t i = 0; i < v.influences.size(); ++i)
+                for (size_t j = i + 1; j < v.influences.size(); ++j)
+                    if (v.influences[i].second > 0.25f && v.influences[j].second > 0.25f)
+                        ++count[std::minmax(v.influences[i].first, v.influences[j].first)];
+        return count;
+    };
+    const auto full_blends = blended_pairs(full), light_blends = blended_pairs(light);
+    EXPECT_GE(full_blends.size(), 6u);
+    for (const auto& [pair, n] : full_blends) {
+        const auto it = light_blends.find(pair);
+        EXPECT_GE(it == light_blends.end() ? 0 : it->second, n * 9 / 10) << pair.first << " / " << pair.second;
+    }
     for (const CharacterModel* m : {&full, &light, &coarse}) {
         EXPECT_EQ(m->bone_frames, full.bone_frames);
         EXPECT_TRUE(check_rig_contract(describe_model_rig(*m)).empty());

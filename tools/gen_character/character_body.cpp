@@ -45,8 +45,9 @@ D3DXVECTOR3 front_surface(const SuperellipsoidShape& s, float x, float y) {
     return hit;
 }
 
-// Shapes that bend at a joint keep all their rings and segments while this lives: their skin
-// blends between two bones over a few rings, and fewer would fold at the joint.
+// Shapes that bend at a joint over most of their height (neck, torso) keep all their rings and
+// segments while this lives: their skin blends between two bones over a few rings, and fewer
+// would fold at the joint. Limbs keep full density only across their bend (TubeShape).
 struct FullDetail {
     explicit FullDetail(MeshData& m) : mesh(m), kept(m.detail) { mesh.detail = 1.0f; }
     ~FullDetail() { mesh.detail = kept; }
@@ -95,13 +96,12 @@ void add_arm(MeshData& mesh, const Skeleton& s, const Side& side) {
     arm.segments = 10;
     arm.rings_per_unit = 4;
     arm.tile = skin_tiles::kLimb;
-    {
-        FullDetail bends(mesh);
-        add_tube(mesh, arm, [=](const D3DXVECTOR3&, float t) {
-            float w = smooth_step(elbow_at - 0.14f, elbow_at + 0.14f, t);
-            return Influences{{side.upper_arm, 1 - w}, {side.forearm, w}};
-        });
-    }
+    arm.bend_from = elbow_at - 0.16f;
+    arm.bend_to = elbow_at + 0.16f;
+    add_tube(mesh, arm, [=](const D3DXVECTOR3&, float t) {
+        float w = smooth_step(elbow_at - 0.14f, elbow_at + 0.14f, t);
+        return Influences{{side.upper_arm, 1 - w}, {side.forearm, w}};
+    });
 
     // Mitten: a flat paddle, a thumb towards the front and a cuff at the wrist.
     D3DXVECTOR3 hand = position_of(s.frame(side.hand).combined);
@@ -130,13 +130,12 @@ void add_leg(MeshData& mesh, const Skeleton& s, const Side& side) {
     D3DXVECTOR3 a = knee - (hip + D3DXVECTOR3(0, -0.2f, 0)), b = ankle - knee;
     float la = D3DXVec3Length(&a), lb = D3DXVec3Length(&b);
     float knee_at = la / (la + lb + 0.35f);
-    {
-        FullDetail bends(mesh);
-        add_tube(mesh, leg, [=](const D3DXVECTOR3&, float t) {
-            float w = smooth_step(knee_at - 0.12f, knee_at + 0.12f, t);
-            return Influences{{side.thigh, 1 - w}, {side.shin, w}};
-        });
-    }
+    leg.bend_from = knee_at - 0.14f;
+    leg.bend_to = knee_at + 0.14f;
+    add_tube(mesh, leg, [=](const D3DXVECTOR3&, float t) {
+        float w = smooth_step(knee_at - 0.12f, knee_at + 0.12f, t);
+        return Influences{{side.thigh, 1 - w}, {side.shin, w}};
+    });
 
     // Shorts' leg openings ride on the thighs, so a swinging leg stays covered.
     D3DXVECTOR3 thigh_axis = unit(knee - hip);

@@ -137,7 +137,27 @@ void add_tube(MeshData& mesh, const TubeShape& t, const WeightFunction& weights)
     };
     std::vector<Station> stations;
     const int cap_rings = scaled(5, mesh.detail, 2);
-    int body_rings = std::max(2, static_cast<int>(total * t.rings_per_unit * mesh.detail));
+    const bool bends = t.bend_to > t.bend_from;
+    // Body stations: spaced at the mesh's detail, at full density across the bend.
+    std::vector<float> body;
+    {
+        const float full = 1.0f / std::max(2.0f, total * t.rings_per_unit);
+        const float sparse = 1.0f / std::max(2, static_cast<int>(total * t.rings_per_unit * mesh.detail));
+        auto stretch = [&](float from, float to, float spacing) {
+            const int n = std::max(1, static_cast<int>(std::lround((to - from) / spacing)));
+            for (int k = 0; k < n; ++k) body.push_back(from + (to - from) * k / n);
+        };
+        if (!bends) {
+            stretch(0, 1, sparse);
+        } else {
+            // Sparse up to the bend, dense across it, sparse after it; each stretch evenly.
+            const float a = std::clamp(t.bend_from, 0.0f, 1.0f), b = std::clamp(t.bend_to, a, 1.0f);
+            if (a > 0) stretch(0, a, sparse);
+            if (b > a) stretch(a, b, full);
+            if (b < 1) stretch(b, 1, sparse);
+        }
+        body.push_back(1);
+    }
     D3DXVECTOR3 tangent;
     if (t.cap_start) {
         D3DXVECTOR3 c = point_at(0, &tangent);
@@ -147,14 +167,14 @@ void add_tube(MeshData& mesh, const TubeShape& t, const WeightFunction& weights)
             stations.push_back({c - tangent * (r * std::sin(a)), tangent, r * std::cos(a), 0, -std::sin(a)});
         }
     }
-    for (int k = 0; k <= body_rings; ++k) {
-        float s = static_cast<float>(k) / body_rings;
+    for (size_t k = 0; k < body.size(); ++k) {
+        float s = body[k];
         D3DXVECTOR3 c = point_at(s, &tangent);
         // Smooth the tangent at polyline corners.
-        if (k > 0 && k < body_rings) {
+        if (k > 0 && k + 1 < body.size()) {
             D3DXVECTOR3 ta, tb;
-            point_at(std::max(0.0f, s - 0.5f / body_rings), &ta);
-            point_at(std::min(1.0f, s + 0.5f / body_rings), &tb);
+            point_at(std::max(0.0f, s - 0.5f * (s - body[k - 1])), &ta);
+            point_at(std::min(1.0f, s + 0.5f * (body[k + 1] - s)), &tb);
             tangent = normalised(ta + tb);
         }
         stations.push_back({c, tangent, t.radius(s), s, 0});
@@ -174,7 +194,7 @@ void add_tube(MeshData& mesh, const TubeShape& t, const WeightFunction& weights)
     if (D3DXVec3LengthSq(&side) < 1e-8f) side = cross(stations.front().tangent, D3DXVECTOR3(0, 1, 0));  // up along the tube
     if (D3DXVec3LengthSq(&side) < 1e-8f) side = cross(stations.front().tangent, D3DXVECTOR3(1, 0, 0));
     side = normalised(side);
-    const int segments = scaled(t.segments, mesh.detail, 5);
+    const int segments = scaled(t.segments, bends ? 1.0f : mesh.detail, 5);
     int columns = segments + 1;
     for (size_t k = 0; k < stations.size(); ++k) {
         const Station& st = stations[k];

@@ -71,6 +71,10 @@ struct TubeShape {
     int rings_per_unit = 6;
     bool cap_start = true, cap_end = true;
     UvRect tile;
+    // Where the skin blends between two bones (fractions of the length): rings keep their full
+    // density there and the tube its full roundness, whatever the mesh's detail, or the joint
+    // folds; elsewhere a straight tube needs few rings.
+    float bend_from = 0, bend_to = 0;
 };
 void add_tube(MeshData& mesh, const TubeShape& shape, const WeightFunction& weights);
 
