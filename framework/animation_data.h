@@ -25,6 +25,9 @@ struct XAnimationData {
     std::vector<XQuaternionKey> rotation_keys;
     std::vector<XVectorKey> translation_keys;
     bool open_closed = true;  // AnimationOptions: true = loops (open), false = closed
+    // Lossiness (0..1) the keys were already reduced with by the key reduction, so that
+    // packing takes them as they are; negative when they are as sampled.
+    float keys_reduced_within = -1.0f;
 };
 
 struct XAnimationSetData {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 
 #include "framework/animation_set_keyframed.h"
@@ -136,6 +137,9 @@ struct TimeBase {
 
 std::uint64_t gcd64(std::uint64_t a, std::uint64_t b) { return std::gcd(a, b); }
 
+void store_keys(const std::vector<Key4>& keys, const std::vector<std::size_t>& kept, const TimeBase& base,
+                PackedChannel* out);
+
 PackedChannel pack_channel(const std::vector<Key4>& keys, int components, double tolerance, const TimeBase& base) {
     PackedChannel ch;
     ch.components = static_cast<std::uint8_t>(components);
@@ -192,6 +196,31 @@ PackedChannel pack_channel(const std::vector<Key4>& keys, int components, double
         }
     }
 
+    store_keys(keys, kept, base, &ch);
+    return ch;
+}
+
+// Keys that an earlier run of the reduction above left: each one is needed, so all are
+// kept with their values as they are (16-bit steps over their own range would move
+// them). A channel whose keys all hold one value keeps one, as the reduction does.
+PackedChannel pack_reduced_channel(const std::vector<Key4>& keys, int components, const TimeBase& base) {
+    PackedChannel ch;
+    ch.components = static_cast<std::uint8_t>(components);
+    if (keys.empty()) return ch;
+    bool constant = true;
+    for (std::size_t k = 1; k < keys.size() && constant; ++k)
+        constant = std::memcmp(keys[k].v, keys[0].v, sizeof(float) * components) == 0;
+    std::vector<std::size_t> kept(constant ? 1 : keys.size());
+    std::iota(kept.begin(), kept.end(), std::size_t{0});
+    store_keys(keys, kept, base, &ch);
+    return ch;
+}
+
+// Writes the kept keys' times and values in the channel's chosen forms.
+void store_keys(const std::vector<Key4>& keys, const std::vector<std::size_t>& kept, const TimeBase& base,
+                PackedChannel* out) {
+    PackedChannel& ch = *out;
+    const int components = ch.components;
     ch.quantized_times = base.step > 0 && keys.back().time / base.step <= 65535.0f;
     if (ch.quantized_times) ch.time_step = base.step;
     for (std::size_t k : kept) {
@@ -202,7 +231,9 @@ PackedChannel pack_channel(const std::vector<Key4>& keys, int components, double
         for (int c = 0; c < components; ++c) {
             if (ch.quantized_values)
                 ch.values16.push_back(static_cast<std::uint16_t>(
-                    step[c] > 0 ? std::lround(std::clamp((keys[k].v[c] - lo[c]) / step[c], 0.0f, 65535.0f)) : 0));
+                    ch.step[c] > 0
+                        ? std::lround(std::clamp((keys[k].v[c] - ch.base[c]) / ch.step[c], 0.0f, 65535.0f))
+                        : 0));
             else
                 ch.values32.push_back(keys[k].v[c]);
         }
@@ -211,13 +242,22 @@ PackedChannel pack_channel(const std::vector<Key4>& keys, int components, double
     ch.times32.shrink_to_fit();
     ch.values16.shrink_to_fit();
     ch.values32.shrink_to_fit();
-    return ch;
 }
 
 std::vector<Key4> vector_keys(const std::vector<D3DXKEY_VECTOR3>& src) {
     std::vector<Key4> keys(src.size());
     for (std::size_t i = 0; i < src.size(); ++i)
         keys[i] = {src[i].Time, {src[i].Value.x, src[i].Value.y, src[i].Value.z, 0}};
+    return keys;
+}
+
+// Rotations as the file gives them (reduced keys are stored normalised already).
+std::vector<Key4> given_rotation_keys(const std::vector<D3DXKEY_QUATERNION>& src) {
+    std::vector<Key4> keys(src.size());
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        const D3DXQUATERNION& q = src[i].Value;
+        keys[i] = {src[i].Time, {q.x, q.y, q.z, q.w}};
+    }
     return keys;
 }
 
@@ -319,7 +359,7 @@ CompressionTolerance compression_tolerance(const ID3DXKeyframedAnimationSet& set
         std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
         reference = lengths[lengths.size() / 2];
     }
-    return {l * 0.01f, l * 0.002f * reference, l * 0.002f};
+    return {l * 0.01f, l * 0.002f * reference, l * 0.002f, l};
 }
 
 std::unique_ptr<CompressedAnimationData> compress_animation_set(const ID3DXKeyframedAnimationSet& set,
@@ -335,6 +375,15 @@ std::unique_ptr<CompressedAnimationData> compress_animation_set(const ID3DXKeyfr
         const char* name = nullptr;
         set.GetAnimationNameByIndex(a, &name);
         out.name = name ? name : "";
+        // Keys reduced within this lossiness or less are what the reduction would keep;
+        // going through them again would drop keys whose reason lay between them.
+        const float reduced = set.KeysReducedWithin(a);
+        if (reduced >= 0.0f && reduced <= tol.lossiness) {
+            out.scale = pack_reduced_channel(vector_keys(set.ScaleKeys(a)), 3, base);
+            out.rotation = pack_reduced_channel(given_rotation_keys(set.RotationKeys(a)), 4, base);
+            out.translation = pack_reduced_channel(vector_keys(set.TranslationKeys(a)), 3, base);
+            continue;
+        }
         out.scale = pack_channel(vector_keys(set.ScaleKeys(a)), 3, tol.scale, base);
         out.rotation = pack_channel(rotation_keys(set.RotationKeys(a)), 4, tol.rotation_radians, base);
         out.translation = pack_channel(vector_keys(set.TranslationKeys(a)), 3, tol.translation, base);

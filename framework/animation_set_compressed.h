@@ -57,6 +57,7 @@ struct CompressionTolerance {
     float rotation_radians = 0;
     float translation = 0;  // units of the file
     float scale = 0;
+    float lossiness = 0;  // what they were made from, clamped
 };
 
 CompressionTolerance compression_tolerance(const ID3DXKeyframedAnimationSet& set, float lossiness);

@@ -20,7 +20,8 @@ std::vector<Key> sorted_keys(const std::vector<Source>& source) {
         k.Value = s.value;
         keys.push_back(k);
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.Time < b.Time; });
+    auto by_time = [](const Key& a, const Key& b) { return a.Time < b.Time; };
+    if (!std::is_sorted(keys.begin(), keys.end(), by_time)) std::stable_sort(keys.begin(), keys.end(), by_time);
     return keys;
 }
 
@@ -84,6 +85,7 @@ ID3DXKeyframedAnimationSet::ID3DXKeyframedAnimationSet(const XAnimationSetData& 
         anim.scale = sorted_keys<D3DXKEY_VECTOR3>(a.scale_keys);
         anim.rotation = sorted_keys<D3DXKEY_QUATERNION>(a.rotation_keys);
         anim.translation = sorted_keys<D3DXKEY_VECTOR3>(a.translation_keys);
+        anim.keys_reduced_within = a.keys_reduced_within;
         end = std::max({end, last_time(anim.scale), last_time(anim.rotation), last_time(anim.translation)});
         animations_.push_back(std::move(anim));
     }

@@ -46,6 +46,9 @@ public:
     const std::vector<D3DXKEY_VECTOR3>& TranslationKeys(unsigned animation) const {
         return animations_[animation].translation;
     }
+    // The lossiness the animation's keys were already reduced with; negative when they are
+    // as sampled (see XAnimationData).
+    float KeysReducedWithin(unsigned animation) const { return animations_[animation].keys_reduced_within; }
 
     // Packs the keys into the compressed form; lossiness 0..1 sets the tolerance
     // (see animation_set_compressed.h).
@@ -57,6 +60,7 @@ private:
         std::vector<D3DXKEY_VECTOR3> scale;
         std::vector<D3DXKEY_QUATERNION> rotation;
         std::vector<D3DXKEY_VECTOR3> translation;
+        float keys_reduced_within = -1.0f;
     };
 
     std::string name_;

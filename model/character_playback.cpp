@@ -11,6 +11,7 @@
 #include "framework/animation_set_compressed.h"
 #include "framework/animation_set_keyframed.h"
 #include "model/character_mesh.h"
+#include "model/clip_lossiness.h"
 #include "model/mesh_hierarchy.h"
 
 namespace {
@@ -21,7 +22,6 @@ constexpr double kRefusalFadeClip = 0.2;
 
 // Where the callback keys of the clip sit, as a share of its period.
 constexpr double kFirstCallbackKey = 0.6502;
-constexpr float kCompressionLossiness = 0.5f;
 
 // Screen test and walk-off
 constexpr float kFarthestDepth = 200.0f;
@@ -251,7 +251,7 @@ HRESULT compress_first_animation_set(CCharacterMesh& mesh) {
     };
     auto* keyed = dynamic_cast<ID3DXKeyframedAnimationSet*>(sets[0]);
     std::unique_ptr<CompressedAnimationData> data;
-    if (!keyed || FAILED(keyed->Compress(D3DXCOMPRESS_DEFAULT, kCompressionLossiness, &data))) {
+    if (!keyed || FAILED(keyed->Compress(D3DXCOMPRESS_DEFAULT, kClipLossiness, &data))) {
         release_all();
         return S_FALSE;
     }

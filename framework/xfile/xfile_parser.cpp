@@ -499,6 +499,17 @@ bool Parser::parse_animation(XAnimationData* anim) {
                 return parse_children("AnimationOptions", [&](const std::string& c) { return skip_object(c); },
                                       [](const std::string&) { return true; });
             }
+            if (iequals(id, "AnimationKeyReduction")) {
+                float lossiness = -1.0f;
+                if (!open_object(id, nullptr) || !read_float(&lossiness, "a key reduction's lossiness")) return false;
+                // Out of range, the keys are reduced again as if they were as sampled.
+                if (lossiness >= 0.0f && lossiness <= 1.0f)
+                    anim->keys_reduced_within = lossiness;
+                else
+                    warn("a key reduction's lossiness outside 0..1 is ignored");
+                return parse_children("AnimationKeyReduction", [&](const std::string& c) { return skip_object(c); },
+                                      [](const std::string&) { return true; });
+            }
             return skip_object(id);
         },
         [&](const std::string& name) {
@@ -549,11 +560,15 @@ bool Parser::parse_animation_key(XAnimationData* anim) {
         }
     }
     if (dropped) warn(std::to_string(dropped) + " animation keys of type " + std::to_string(type) + " were unreadable");
-    // Some keys arrive out of order; playback needs them sorted by time.
-    auto by_time = [](const auto& a, const auto& b) { return a.time < b.time; };
-    std::stable_sort(anim->scale_keys.begin(), anim->scale_keys.end(), by_time);
-    std::stable_sort(anim->rotation_keys.begin(), anim->rotation_keys.end(), by_time);
-    std::stable_sort(anim->translation_keys.begin(), anim->translation_keys.end(), by_time);
+    // Some keys arrive out of order; playback needs them sorted by time. Most files are in
+    // order, and checking is far cheaper than a sort.
+    auto sort_by_time = [](auto& keys) {
+        auto by_time = [](const auto& a, const auto& b) { return a.time < b.time; };
+        if (!std::is_sorted(keys.begin(), keys.end(), by_time)) std::stable_sort(keys.begin(), keys.end(), by_time);
+    };
+    sort_by_time(anim->scale_keys);
+    sort_by_time(anim->rotation_keys);
+    sort_by_time(anim->translation_keys);
     return parse_children("AnimationKey", [&](const std::string& c) { return skip_object(c); },
                           [](const std::string&) { return true; });
 }

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "behaviour/segment_data.h"
+#include "framework/animation_set_compressed.h"
+#include "framework/xfile/xfile_document.h"
+#include "framework/xfile/xfile_reader.h"
+#include "model/clip_lossiness.h"
 #include "tests/animation/character_rig.h"
 #include "tests/model/model_fixture.h"
+#include "tools/gen_character/clip_key_reduction.h"
 #include "tools/gen_character/life_clip.h"
 
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+constexpr double kTicks = 4800.0;  // the file's ticks a second
 
 class RealCharacter : public ModelTest {
 protected:
@@ -76,6 +82,58 @@ TEST_F(RealCharacter, WalkSegmentsMoveAsTheGeneratorMeant) {
         EXPECT_LT(D3DXVec3Length(&drift), 0.05) << "travelled " << total.x << " of " << expected_total.x;
         EXPECT_LT(total.x, -3.0f) << "a walk goes left";
     }
+}
+
+// The file holds the keys reduced at build time; the loader must play exactly the clip it
+// would have packed from every sampled key (the file as it was before), at every time.
+TEST_F(RealCharacter, PlaysTheClipPackedFromEverySampledKey) {
+    XFileDocument doc;
+    std::string error;
+    ASSERT_TRUE(read_x_file(WOBBLETO_MEDIA_DIR "/Wob_Idles.X", &doc, &error)) << error;
+    ASSERT_EQ(doc.animation_sets.size(), 1u);
+    for (const XAnimationData& a : doc.animation_sets[0].animations)
+        EXPECT_EQ(a.keys_reduced_within, kClipLossiness) << a.frame_name << ": not reduced at build time";
+
+    std::unique_ptr<CompressedAnimationData> data = packed_sampled_clip(kClipLossiness, &error);
+    ASSERT_NE(data, nullptr) << error;
+    ID3DXCompressedAnimationSet* reference = nullptr;
+    ASSERT_EQ(D3DXCreateCompressedAnimationSet("Reference", kTicks, D3DXPLAY_LOOP, data.get(), 0, nullptr,
+                                               &reference),
+              S_OK);
+    ID3DXAnimationSet* loaded = nullptr;
+    ASSERT_EQ(mesh.controller->GetAnimationSet(0, &loaded), S_OK);
+    EXPECT_NE(dynamic_cast<ID3DXCompressedAnimationSet*>(loaded), nullptr);
+    EXPECT_EQ(loaded->GetPeriod(), reference->GetPeriod());
+    ASSERT_EQ(loaded->GetNumAnimations(), reference->GetNumAnimations());
+
+    // Every sampled key's time and the midpoints between them (keys are 160 ticks apart),
+    // and a little past the end.
+    const double ticks = reference->GetPeriod() * kTicks;
+    std::size_t samples = 0, differing = 0;
+    for (unsigned a = 0; a < reference->GetNumAnimations(); ++a) {
+        const char *name = nullptr, *reference_name = nullptr;
+        loaded->GetAnimationNameByIndex(a, &name);
+        reference->GetAnimationNameByIndex(a, &reference_name);
+        ASSERT_STREQ(name, reference_name);
+        for (double tick = 0; tick <= ticks + 200; tick += 80) {
+            const double position = tick / kTicks;
+            D3DXVECTOR3 s0, t0, s1, t1;
+            D3DXQUATERNION r0, r1;
+            reference->GetSRT(position, a, &s0, &r0, &t0);
+            loaded->GetSRT(position, a, &s1, &r1, &t1);
+            ++samples;
+            if (s0 == s1 && t0 == t1 && r0.x == r1.x && r0.y == r1.y && r0.z == r1.z && r0.w == r1.w) continue;
+            if (++differing <= 5)
+                ADD_FAILURE() << name << " at tick " << tick << ": rotation " << r1.x << " " << r1.y << " " << r1.z
+                              << " " << r1.w << " instead of " << r0.x << " " << r0.y << " " << r0.z << " " << r0.w
+                              << ", translation " << t1.x << " " << t1.y << " " << t1.z << " instead of " << t0.x
+                              << " " << t0.y << " " << t0.z;
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "of " << samples << " samples";
+    EXPECT_GT(samples, 100000u);
+    loaded->Release();
+    reference->Release();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the skin, the mesh, and an independent reader's view of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -190,6 +191,8 @@ TEST(CharacterFile, MeshIsSmoothTexturedAndFacesOutward) {
     EXPECT_EQ(white, 0u);
 }
 
+// The clip is sampled thirty times a second; the file keeps the samples the loader's key
+// reduction keeps, each at its sampled tick, the first and last of every track included.
 TEST(CharacterFile, ClipIsSampledThirtyTimesASecondOverEverySegment) {
     const XFileCharacter& file = written_character();
     ASSERT_EQ(file.sets.size(), 1u);
@@ -200,12 +203,31 @@ TEST(CharacterFile, ClipIsSampledThirtyTimesASecondOverEverySegment) {
     double period = 0;
     for (const XFileAnimation& a : set.animations)
         for (const XFileKeys& k : a.keys) period = std::max(period, k.ticks.back() / file.ticks_per_second);
-    for (const XFileKeys& k : set.animations[kRootMotionAnimation].keys) {
-        if (k.type == 1) continue;  // scale stays 1
-        ASSERT_GE(k.ticks.size(), 2u);
-        EXPECT_LE((k.ticks[1] - k.ticks[0]) / file.ticks_per_second, 1.0 / 30 + 1e-9) << "key type " << k.type;
-        EXPECT_NEAR(k.ticks.back() / file.ticks_per_second, period, 1e-9);
+
+    const CharacterModel model = build_character_model();
+    const AnimationTrack& root = model.tracks[kRootMotionAnimation];
+    for (const std::vector<int>* ticks : {&root.rotation_ticks, &root.translation_ticks}) {
+        ASSERT_GE(ticks->size(), 2u);
+        for (size_t i = 1; i < ticks->size(); ++i)
+            ASSERT_LE(((*ticks)[i] - (*ticks)[i - 1]) / double(kTicksPerSecond), 1.0 / 30 + 1e-9) << "key " << i;
+        EXPECT_NEAR(ticks->back() / double(kTicksPerSecond), period, 1e-9);
     }
+    size_t file_keys = 0, sampled_keys = 0;
+    for (const AnimationTrack& t : model.tracks) sampled_keys += t.rotations.size() + t.translations.size();
+    for (size_t a = 0; a < set.animations.size(); ++a) {
+        for (const XFileKeys& k : set.animations[a].keys) {
+            if (k.type == 1) continue;  // scale stays 1
+            SCOPED_TRACE(set.animations[a].frame + " key type " + std::to_string(k.type));
+            const std::vector<int>& sampled = k.type == 0 ? model.tracks[a].rotation_ticks : model.tracks[a].translation_ticks;
+            ASSERT_GE(k.ticks.size(), 2u);
+            EXPECT_EQ(k.ticks.front(), sampled.front());
+            EXPECT_EQ(k.ticks.back(), sampled.back());
+            for (double tick : k.ticks)
+                EXPECT_TRUE(std::binary_search(sampled.begin(), sampled.end(), static_cast<int>(tick))) << tick;
+            file_keys += k.ticks.size();
+        }
+    }
+    EXPECT_LT(file_keys * 2, sampled_keys) << "the file should hold only the keys the loader keeps";
     for (const ClipSegment& s : written_segments()) EXPECT_LE(s.end + 0.3, period) << s.name;
 }
 

@@ -29,6 +29,9 @@ struct CharacterModel {
     LifeClip clip;
     std::vector<AnimationTrack> tracks;  // in animation order; the top bone's at the root-motion index
     int clip_ticks = 0;                  // the set's period in ticks
+    // Lossiness the tracks' keys were reduced with (see clip_key_reduction.h); negative
+    // while they hold every sampled key.
+    float keys_reduced_within = -1.0f;
 };
 
 // detail: the share of the shapes' rings and segments (see build_character_body).

@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "tools/gen_character/behaviour_file.h"
+#include "model/clip_lossiness.h"
 #include "tools/gen_character/character_model.h"
+#include "tools/gen_character/clip_key_reduction.h"
 #include "tools/gen_character/rig_contract.h"
 #include "tools/gen_character/skin_texture.h"
 #include "tools/gen_character/skin_tiles.h"
@@ -63,14 +66,30 @@ int main(int argc, char** argv) {
     fs::create_directories(dir, ec);
 
     CharacterModel model = build_character_model(detail);
-    std::string text = character_file_text(model);
-
-    // Check what will be written, read back from its own text.
-    XFileCharacter file;
     std::string error;
     bool ok = report("character", check_rig_contract(describe_model_rig(model)));
     ok = report("clip", check_tracks(model)) && ok;
-    if (!read_x_text(text, &file, &error)) ok = report("written file", {error});
+    size_t sampled_keys = 0;
+    for (const AnimationTrack& t : model.tracks) sampled_keys += t.rotations.size() + t.translations.size() + 2;
+
+    // The file holds only the keys the loader keeps, so it reads and packs far fewer at
+    // every start; it must pack into exactly what every sampled key packs into.
+    const std::string dense_text = character_file_text(model);
+    std::string text;
+    if (ok && !reduce_clip_keys(dense_text, kClipLossiness, &model, &error)) ok = report("clip keys", {error});
+    if (ok) {
+        text = character_file_text(model);
+        std::unique_ptr<CompressedAnimationData> expected = packed_clip(dense_text, kClipLossiness, &error);
+        std::unique_ptr<CompressedAnimationData> written = expected ? packed_clip(text, kClipLossiness, &error) : nullptr;
+        if (!written)
+            ok = report("clip keys", {error});
+        else
+            ok = report("clip keys", packed_clip_differences(*expected, *written));
+    }
+
+    // Check what will be written, read back from its own text.
+    XFileCharacter file;
+    if (ok && !read_x_text(text, &file, &error)) ok = report("written file", {error});
     ok = ok && report("written file", check_rig_contract(describe_file_rig(file)));
     if (!ok) {
         fs::remove(dir / kCharacterFileName, ec);
@@ -91,10 +110,10 @@ int main(int argc, char** argv) {
     size_t keys = 0;
     for (const AnimationTrack& t : model.tracks) keys += t.rotations.size() + t.translations.size() + 2;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    std::printf("gen_character: %s %.2f MB: %zu vertices, %zu faces, %zu bones, %zu animations, %zu keys, %.1f s clip; "
+    std::printf("gen_character: %s %.2f MB: %zu vertices, %zu faces, %zu bones, %zu animations, %zu of %zu sampled keys, %.1f s clip; "
                 "%s %zu segments; %.2f s\n",
                 kCharacterFileName, text.size() / 1048576.0, model.mesh.vertices.size(), model.mesh.faces.size(),
-                model.bone_frames.size(), model.tracks.size(), keys, model.clip.length, kBehaviourFileName,
+                model.bone_frames.size(), model.tracks.size(), keys, sampled_keys, model.clip.length, kBehaviourFileName,
                 model.clip.segments.size(), seconds);
     return 0;
 }

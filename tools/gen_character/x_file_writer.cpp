@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "tools/gen_character/skin_tiles.h"
@@ -180,6 +182,15 @@ template EffectParamFloats {
 
 )";
 
+// Marks an animation whose keys are the ones the key reduction keeps at this lossiness
+// (0..1), so that a reader packing them with the same or a looser one takes them as they are.
+constexpr const char* kKeyReductionTemplate = R"(template AnimationKeyReduction {
+ <5D43E2CA-6ABD-4E19-8531-CCDBD7A1613B>
+ FLOAT lossiness;
+}
+
+)";
+
 class Out {
 public:
     std::string text;
@@ -199,6 +210,24 @@ std::string num(float v) {
     std::string s = buf;
     while (s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
     return s == "-0.0" ? "0.0" : s;
+}
+
+// v in as few digits as read back as exactly v (num's when they do): reduced keys hold
+// their packed values, which the loader must get back bit for bit.
+std::string exact_num(float v) {
+    auto reads_back = [v](const std::string& s) {
+        const float f = static_cast<float>(std::strtod(s.c_str(), nullptr));
+        return std::memcmp(&f, &v, sizeof f) == 0;
+    };
+    std::string s = num(v);
+    for (int digits = 7; digits <= 9 && !reads_back(s); ++digits) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+        s = buf;
+        // A decimal point in every number, as num writes them.
+        if (s.find('.') == std::string::npos) s.insert(std::min(s.find('e'), s.size()), ".0");
+    }
+    return s;
 }
 
 std::string matrix_text(const D3DXMATRIX& m) {
@@ -305,15 +334,18 @@ void write_frame(Out& out, const CharacterModel& model, int slot, int indent) {
 
 void write_track(Out& out, const CharacterModel& model, const AnimationTrack& track) {
     const std::string& name = model.skeleton.frame(track.frame).name;
+    const bool reduced = model.keys_reduced_within >= 0.0f;
+    auto value = reduced ? exact_num : num;
     out.line(1, "Animation Anim_" + name + " {");
     out.line(2, "{ " + name + " }");
+    if (reduced) out.line(2, "AnimationKeyReduction { " + exact_num(model.keys_reduced_within) + "; }");
     out.line(2, "AnimationKey {");
     out.line(3, "0;");
     out.line(3, std::to_string(track.rotations.size()) + ";");
     for (size_t i = 0; i < track.rotations.size(); ++i) {
         const D3DXQUATERNION& q = track.rotations[i];
-        out.line(3, std::to_string(track.rotation_ticks[i]) + ";4;" + num(q.w) + "," + num(-q.x) + "," + num(-q.y) + "," +
-                        num(-q.z) + (i + 1 < track.rotations.size() ? ";;," : ";;;"));
+        out.line(3, std::to_string(track.rotation_ticks[i]) + ";4;" + value(q.w) + "," + value(-q.x) + "," + value(-q.y) + "," +
+                        value(-q.z) + (i + 1 < track.rotations.size() ? ";;," : ";;;"));
     }
     out.line(2, "}");
     out.line(2, "AnimationKey {");
@@ -327,7 +359,7 @@ void write_track(Out& out, const CharacterModel& model, const AnimationTrack& tr
     out.line(3, std::to_string(track.translations.size()) + ";");
     for (size_t i = 0; i < track.translations.size(); ++i) {
         const D3DXVECTOR3& t = track.translations[i];
-        out.line(3, std::to_string(track.translation_ticks[i]) + ";3;" + num(t.x) + "," + num(t.y) + "," + num(t.z) +
+        out.line(3, std::to_string(track.translation_ticks[i]) + ";3;" + value(t.x) + "," + value(t.y) + "," + value(t.z) +
                         (i + 1 < track.translations.size() ? ";;," : ";;;"));
     }
     out.line(2, "}");
@@ -343,6 +375,7 @@ std::string character_file_text(const CharacterModel& model) {
     out.text.reserve(4 << 20);
     out.raw("xof 0303txt 0032\n");
     out.raw(kTemplates);
+    if (model.keys_reduced_within >= 0.0f) out.raw(kKeyReductionTemplate);
     out.line(0, "AnimTicksPerSecond {");
     out.line(1, std::to_string(kTicksPerSecond) + ";");
     out.line(0, "}");
