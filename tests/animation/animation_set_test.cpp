@@ -1,7 +1,9 @@
 // Keyframed and compressed animation sets against a set with known keys.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "framework/animation_set_compressed.h"
 #include "framework/animation_set_keyframed.h"
@@ -124,6 +126,118 @@ TEST(CompressedSet, StaysWithinTheStatedToleranceAndSavesMemory) {
     EXPECT_LE(worst_scale, tol.scale + 1e-6f);
     EXPECT_GT(worst_rotation, 0.0f);  // the clip was really thinned out
     EXPECT_LT(packed->GetMemorySize() * 3, keyed->GetMemorySize());
+}
+
+// The keys a packing kept, with the values they were packed to, as a set marked reduced
+// within `marked` (negative: unmarked). A one-key channel is written at both ends of its
+// source channel, as the character generator writes it.
+XAnimationSetData kept_keys(const CompressedAnimationData& packed, const XAnimationSetData& source, float marked) {
+    XAnimationSetData set;
+    set.name = source.name;
+    set.ticks_per_second = source.ticks_per_second;
+    for (std::size_t a = 0; a < packed.animations.size(); ++a) {
+        const CompressedAnimation& p = packed.animations[a];
+        const XAnimationData& from = source.animations[a];
+        XAnimationData out;
+        out.frame_name = p.name;
+        out.keys_reduced_within = marked;
+        auto copy = [](const PackedChannel& ch, double last_time, auto* keys, auto make) {
+            for (std::size_t i = 0; i < ch.key_count(); ++i) {
+                float v[4];
+                ch.value(i, v);
+                keys->push_back({ch.time(i), make(v)});
+            }
+            if (keys->size() == 1 && last_time > keys->front().time) keys->push_back({last_time, keys->front().value});
+        };
+        auto vector = [](const float* v) { return D3DXVECTOR3(v[0], v[1], v[2]); };
+        copy(p.scale, from.scale_keys.back().time, &out.scale_keys, vector);
+        copy(p.rotation, from.rotation_keys.back().time, &out.rotation_keys,
+             [](const float* v) { return D3DXQUATERNION(v[0], v[1], v[2], v[3]); });
+        copy(p.translation, from.translation_keys.back().time, &out.translation_keys, vector);
+        set.animations.push_back(out);
+    }
+    return set;
+}
+
+std::unique_ptr<CompressedAnimationData> pack(const XAnimationSetData& data, float lossiness) {
+    std::unique_ptr<CompressedAnimationData> out;
+    SetPtr<ID3DXKeyframedAnimationSet> keyed(new ID3DXKeyframedAnimationSet(data));
+    EXPECT_EQ(keyed->Compress(D3DXCOMPRESS_DEFAULT, lossiness, &out), S_OK);
+    return out;
+}
+
+// Where two packings differ, key by key and bit for bit; empty when they are the same.
+std::string packing_difference(const CompressedAnimationData& a, const CompressedAnimationData& b) {
+    if (a.end_ticks != b.end_ticks || a.animations.size() != b.animations.size()) return "different clips";
+    for (std::size_t i = 0; i < a.animations.size(); ++i) {
+        const CompressedAnimation &x = a.animations[i], &y = b.animations[i];
+        const PackedChannel* channels[][2] = {{&x.scale, &y.scale}, {&x.rotation, &y.rotation},
+                                              {&x.translation, &y.translation}};
+        for (const auto& c : channels) {
+            if (c[0]->key_count() != c[1]->key_count())
+                return x.name + ": " + std::to_string(c[1]->key_count()) + " keys, not " +
+                       std::to_string(c[0]->key_count());
+            for (std::size_t k = 0; k < c[0]->key_count(); ++k) {
+                float u[4] = {}, v[4] = {};
+                c[0]->value(k, u);
+                c[1]->value(k, v);
+                const float tu = c[0]->time(k), tv = c[1]->time(k);
+                if (std::memcmp(&tu, &tv, sizeof tu) != 0 || std::memcmp(u, v, sizeof u) != 0)
+                    return x.name + ": key " + std::to_string(k) + " differs";
+            }
+        }
+    }
+    return {};
+}
+
+std::size_t rotation_keys(const CompressedAnimationData& data) {
+    std::size_t n = 0;
+    for (const CompressedAnimation& a : data.animations) n += a.rotation.key_count();
+    return n;
+}
+
+// Keys that a packing kept, read back marked with its lossiness (as the character file
+// holds them), pack into exactly that packing again; reduced a second time they would lose
+// keys whose reason lay between them. A marker that does not cover the packing's
+// lossiness changes nothing.
+TEST(CompressedSet, KeysMarkedReducedArePackedAsTheyAre) {
+    const XAnimationSetData dense = dense_clip(6, 20.0);
+    const std::unique_ptr<CompressedAnimationData> reference = pack(dense, 0.5f);
+    ASSERT_NE(reference, nullptr);
+
+    struct Case {
+        const char* what;
+        float marked, packed_with;
+        bool as_they_are;
+    };
+    const Case cases[] = {
+        {"reduced with the lossiness it is packed with", 0.5f, 0.5f, true},
+        {"reduced more finely than it is packed", 0.25f, 0.5f, true},
+        {"reduced more coarsely than it is packed", 0.5f, 0.25f, false},
+        {"unmarked", -1.0f, 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<CompressedAnimationData> packed = pack(kept_keys(*reference, dense, c.marked), c.packed_with);
+        ASSERT_NE(packed, nullptr);
+        if (c.as_they_are) {
+            EXPECT_EQ(packing_difference(*reference, *packed), "");
+        } else {
+            const std::unique_ptr<CompressedAnimationData> unmarked = pack(kept_keys(*reference, dense, -1.0f), c.packed_with);
+            EXPECT_EQ(packing_difference(*unmarked, *packed), "");
+        }
+    }
+    EXPECT_LT(rotation_keys(*pack(kept_keys(*reference, dense, -1.0f), 0.5f)), rotation_keys(*reference))
+        << "reducing the kept keys again should lose some";
+
+    // A marked file that holds every sampled key keeps every one.
+    XAnimationSetData marked_dense = dense;
+    for (XAnimationData& a : marked_dense.animations) a.keys_reduced_within = 0.5f;
+    const std::unique_ptr<CompressedAnimationData> all = pack(marked_dense, 0.5f);
+    for (std::size_t a = 0; a < dense.animations.size(); ++a) {
+        EXPECT_EQ(all->animations[a].rotation.key_count(), dense.animations[a].rotation_keys.size());
+        EXPECT_EQ(all->animations[a].scale.key_count(), 1u) << "a channel of one value keeps one key";
+    }
 }
 
 TEST(CompressedSet, CallbackKeysAreFoundAheadOfAPosition) {

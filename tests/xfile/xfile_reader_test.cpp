@@ -74,6 +74,7 @@ void expect_same_animation(const XFileDocument& a, const XFileDocument& b) {
         for (std::size_t i = 0; i < x.animations.size(); ++i) {
             EXPECT_EQ(x.animations[i].frame_name, y.animations[i].frame_name);
             EXPECT_EQ(x.animations[i].open_closed, y.animations[i].open_closed);
+            EXPECT_EQ(x.animations[i].keys_reduced_within, y.animations[i].keys_reduced_within);
             ASSERT_EQ(x.animations[i].rotation_keys.size(), y.animations[i].rotation_keys.size());
             for (std::size_t k = 0; k < x.animations[i].rotation_keys.size(); ++k) {
                 EXPECT_EQ(x.animations[i].rotation_keys[k].time, y.animations[i].rotation_keys[k].time);
@@ -220,6 +221,43 @@ TEST(XFileReader, MissingTicksPerSecondMeans4800) {
     EXPECT_FALSE(doc.has_ticks_per_second);
     ASSERT_EQ(doc.animation_sets.size(), 1u);
     EXPECT_EQ(doc.animation_sets[0].ticks_per_second, 4800.0);
+}
+
+// An animation whose keys the key reduction already went through says so with the
+// lossiness it used; one outside 0..1 means nothing, so its keys are reduced as usual.
+TEST(XFileReader, KeyReductionMarksItsOwnAnimation) {
+    struct Case {
+        const char* marker;
+        float expected;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"AnimationKeyReduction { 0.5; }", 0.5f, false},
+        {"AnimationKeyReduction { 0.0; }", 0.0f, false},
+        {"", -1.0f, false},
+        {"AnimationKeyReduction { 1.5; }", -1.0f, true},
+        {"AnimationKeyReduction { -0.25; }", -1.0f, true},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("xof 0303txt 0032\n") +
+                                 "AnimationSet S {\n"
+                                 " Animation { { A } " + c.marker +
+                                 "  AnimationKey { 2; 2; 0;3;0.0,0.0,0.0;;, 160;3;1.0,0.0,0.0;;; } }\n"
+                                 " Animation { { B } AnimationKey { 2; 1; 0;3;0.0,0.0,0.0;;; } }\n"
+                                 "}\n";
+        for (int binary = 0; binary < 2; ++binary) {
+            SCOPED_TRACE(std::string(c.marker) + (binary ? " (binary)" : " (text)"));
+            XFileDocument doc = read_bytes(binary ? text_to_binary(text) : text_bytes(text));
+            ASSERT_EQ(doc.animation_sets.size(), 1u);
+            ASSERT_EQ(doc.animation_sets[0].animations.size(), 2u);
+            const XAnimationData& a = doc.animation_sets[0].animations[0];
+            EXPECT_EQ(a.frame_name, "A");
+            EXPECT_EQ(a.keys_reduced_within, c.expected);
+            EXPECT_EQ(a.translation_keys.size(), 2u);
+            EXPECT_EQ(doc.animation_sets[0].animations[1].keys_reduced_within, -1.0f);
+            EXPECT_EQ(doc.warnings.size(), c.warned ? 1u : 0u);
+        }
+    }
 }
 
 TEST(XFileReader, TopLevelMeshGetsAnUnnamedFrame) {
