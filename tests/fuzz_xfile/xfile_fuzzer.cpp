@@ -1,10 +1,14 @@
 // Feeds arbitrary bytes to the .X reader, builds the hierarchy from whatever it accepts and
-// runs the mesh operations over it: normals, adjacency, skinning.
+// runs the mesh operations over it: normals, adjacency, skinning; packs its animation sets
+// (reduced keys or not) and samples them.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "framework/animation_set_compressed.h"
+#include "framework/animation_set_keyframed.h"
 #include "framework/d3dx_mesh.h"
 #include "framework/d3dx_skin_info.h"
 #include "framework/xfile/xfile_hierarchy_loader.h"
@@ -76,6 +80,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         D3DXFrameCalculateBoundingSphere(root, &center, &radius);
         D3DXFrameFind(root, "Hip");
         D3DXFrameDestroy(root, &allocator);
+    }
+    for (const XAnimationSetData& data : doc.animation_sets) {
+        auto* keyed = new ID3DXKeyframedAnimationSet(data);
+        std::unique_ptr<CompressedAnimationData> packed;
+        if (SUCCEEDED(keyed->Compress(D3DXCOMPRESS_DEFAULT, 0.5f, &packed))) {
+            ID3DXCompressedAnimationSet* set = nullptr;
+            D3DXCreateCompressedAnimationSet("fuzz", data.ticks_per_second, D3DXPLAY_LOOP, packed.get(), 0, nullptr, &set);
+            for (unsigned a = 0; set && a < set->GetNumAnimations(); ++a)
+                for (double p : {0.0, 0.37, set->GetPeriod(), -1.0, 1e9}) {
+                    D3DXVECTOR3 s, t;
+                    D3DXQUATERNION r;
+                    set->GetSRT(p, a, &s, &r, &t);
+                }
+            if (set) set->Release();
+        }
+        keyed->Release();
     }
     return 0;
 }
