@@ -6,7 +6,7 @@
 #include <cstring>
 
 bool write_png_rows(const std::string& path, int width, int height, bool alpha, const std::uint8_t* pixels,
-                    std::string* error) {
+                    std::string* error, bool quick_to_read) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         if (error) *error = "cannot create " + path;
@@ -23,6 +23,7 @@ bool write_png_rows(const std::string& path, int width, int height, bool alpha, 
     png_init_io(png, f);
     png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (quick_to_read) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
     png_write_info(png, info);
     const size_t row_bytes = static_cast<size_t>(width) * (alpha ? 4 : 3);
     for (int y = 0; y < height; ++y)
@@ -35,7 +36,7 @@ bool write_png_rows(const std::string& path, int width, int height, bool alpha, 
 }
 
 bool write_png(const std::string& path, const RgbImage& image, std::string* error) {
-    return write_png_rows(path, image.width, image.height, false, image.pixels.data(), error);
+    return write_png_rows(path, image.width, image.height, false, image.pixels.data(), error, true);
 }
 
 bool read_png(const std::string& path, RgbImage* image, std::string* error) {
