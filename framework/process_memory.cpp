@@ -1,6 +1,8 @@
 #include "framework/process_memory.h"
 
-#if defined(__GLIBC__)
+// <malloc.h> also brings in <features.h>, which defines __GLIBC__: testing for the macro
+// before any system header is included would always take the empty branch.
+#if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
 
