@@ -35,8 +35,6 @@ void delete_overlay_controls(App_State_Record& s) {
 
 // The player lives for one run of the thread; the ragdoll outlives it, so it lets go first.
 void create_sound(App_State_Record& s) {
-    // A request left from before this run was for a player that is gone.
-    s.appearance_sound_request = 0;
     s.sound = SoundEffects::Create();
     if (s.ragdoll) s.ragdoll->SetSounds(s.sound);
 }
@@ -52,7 +50,10 @@ void play_requested_sound(App_State_Record& s) {
     if (s.appearance_sound_request.exchange(0) && s.sound) s.sound->PlayAppearanceSound();
 }
 
+// What the first frame needs; the sound player comes after it (finish_set_up).
 bool set_up(App_State_Record& s, CharacterWindows& windows) {
+    // A request left from before this run was for a player that is gone.
+    s.appearance_sound_request = 0;
     // A run stopped in the middle of a fade leaves its flags behind; this one starts afresh.
     s.fade_out = 0;
     s.fade_out_stops = 0;
@@ -67,14 +68,19 @@ bool set_up(App_State_Record& s, CharacterWindows& windows) {
     s.ui_window_y = 64;
     if (!windows.create(s)) return false;
     update_view_position(s);
-    create_sound(s);
-    s.character_running = 1;
-    wake_main_thread(s);
     scene_step(s);
     s.ui_components = new UI_Components(
         s, [&windows](const WidgetWindowConfig& config) { return windows.create_widget_window(config); });
-    if (s.sound) s.sound->PlayAppearanceSound();
     return true;
+}
+
+// Opening the audio device and loading the sounds take tens of milliseconds that the first
+// frame need not wait for. Running is announced once the player is there.
+void finish_set_up(App_State_Record& s) {
+    create_sound(s);
+    s.character_running = 1;
+    wake_main_thread(s);
+    if (s.sound) s.sound->PlayAppearanceSound();
 }
 
 void enter_slow_mode(App_State_Record& s) {
@@ -109,7 +115,11 @@ void tear_down(App_State_Record& s, CharacterWindows& windows) {
 
 }  // namespace
 
-bool set_up_character(App_State_Record& s, CharacterWindows& windows) { return set_up(s, windows); }
+bool set_up_character(App_State_Record& s, CharacterWindows& windows) {
+    if (!set_up(s, windows)) return false;
+    finish_set_up(s);
+    return true;
+}
 void tear_down_character(App_State_Record& s, CharacterWindows& windows) { tear_down(s, windows); }
 
 bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& clock) {
@@ -131,7 +141,7 @@ bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& cloc
 
 void run_character(App_State_Record& s, CharacterWindows& windows, FrameClock& clock) {
     if (set_up(s, windows)) {
-        bool trimmed = false;
+        bool first_frame_shown = false;
         while (!s.stop_character) {
             if (!windows.dispatch_pending(s)) break;
             if (s.stop_character) break;
@@ -141,10 +151,11 @@ void run_character(App_State_Record& s, CharacterWindows& windows, FrameClock& c
                 windows.wait_for_events(wait);
                 continue;
             }
-            // Start-up's scratch memory (file text, shader compiles) is free after the first frame.
-            if (frame_step(s, windows, clock) && !trimmed) {
+            if (frame_step(s, windows, clock) && !first_frame_shown) {
+                first_frame_shown = true;
+                finish_set_up(s);
+                // Start-up's scratch memory (file text, shader compiles, sound files) is free now.
                 return_freed_memory();
-                trimmed = true;
             }
         }
     }

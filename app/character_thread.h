@@ -11,8 +11,8 @@ void character_thread_main(App_State_Record& s);
 // Set-up, loop and teardown with the given windows and clock (tests and benchmarks drive it).
 void run_character(App_State_Record& s, CharacterWindows& windows, FrameClock& clock);
 
-// The thread's set-up before its first frame and its teardown after the last (a
-// simulated session drives frame_step between them).
+// The thread's whole set-up (the thread itself makes the sound player only after its first
+// frame) and its teardown after the last frame (a simulated session drives frame_step between).
 bool set_up_character(App_State_Record& s, CharacterWindows& windows);
 void tear_down_character(App_State_Record& s, CharacterWindows& windows);
 

@@ -151,9 +151,11 @@ int run_wobbleto() {
     if (!main_loop_open_display() && !display_name().empty())
         std::fprintf(stderr, "Wobbleto: cannot open the display %s for the tray icon\n", display_name().c_str());
     end_process_on_x11_connection_loss(main_loop_xlib_display());
+    // The character starts before the tray icon is made: its first frame needs nothing of
+    // the tray, and the icon's set-up runs beside it. The error handlers are in place by now.
+    handle_command(s, kStartCharacterAtStartup);
     TrayWindow tray_window;
     if (main_loop_has_display()) tray_window.Create(s, queue, installation_icon_folder());
-    queue.post(kStartCharacterAtStartup);
     main_loop_watch_readable(queue.wake_fd(), [&s] { run_waiting_commands(s, queue); });
     main_loop_run();
     close_about_box(s);

@@ -10,8 +10,11 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "app/app_state.h"
+#include "app/character_thread.h"
+#include "app/character_windows.h"
 #include "app/commands.h"
 #include "framework/timer.h"
 #include "physics/wobbleto_ragdoll.h"
@@ -37,6 +40,70 @@ protected:
 private:
     SoundFolder folder_{"lifecycle"};
 };
+
+// A clock moved by the windows' waits, and windows that note at each presented frame
+// whether the player and the running flag were there.
+class SteppedClock : public FrameClock {
+public:
+    double now = 100.0, last = 100.0;
+    double absolute_time() override { return now; }
+    double elapsed_time() override {
+        const double e = now - last;
+        last = now;
+        return e;
+    }
+};
+
+class NotingWindows : public CharacterWindows {
+public:
+    NotingWindows(App_State_Record& s, SteppedClock& clock, int frames) : s_(s), clock_(clock), frames_(frames) {}
+    struct Seen {
+        bool player = false, running = false;
+    };
+    std::vector<Seen> seen;
+    bool create(App_State_Record&) override {
+        if (frames_ == 0) s_.stop_character = 1;
+        return true;
+    }
+    bool dispatch_pending(App_State_Record&) override { return true; }
+    void wait_for_events(double timeout) override { clock_.now += timeout; }
+    void place(App_State_Record&) override {}
+    void render(App_State_Record&) override {}
+    void present(App_State_Record& s) override {
+        seen.push_back({s.sound != nullptr, s.character_running == 1});
+        if (static_cast<int>(seen.size()) >= frames_) s.stop_character = 1;
+    }
+    void destroy(App_State_Record&) override {}
+
+private:
+    App_State_Record& s_;
+    SteppedClock& clock_;
+    int frames_;
+};
+
+// The first frame is drawn before the audio device is opened; the player and the running
+// flag come right after it. A request left from an earlier run is not played.
+TEST_F(SoundLifecycle, PlayerComesAfterTheFirstFrame) {
+    for (int frames : {0, 1, 4}) {
+        SCOPED_TRACE(frames);
+        App_State_Record s;
+        SteppedClock clock;
+        NotingWindows windows(s, clock, frames);
+        bool player_after_first = false;
+        s.appearance_sound_request = 1;  // left from a run before: not played by this one
+        run_character(s, windows, clock);
+        ASSERT_EQ(static_cast<int>(windows.seen.size()), frames);
+        for (size_t i = 0; i < windows.seen.size(); ++i) {
+            EXPECT_EQ(windows.seen[i].player, i > 0) << i;
+            EXPECT_EQ(windows.seen[i].running, i > 0) << i;
+            player_after_first = player_after_first || windows.seen[i].player;
+        }
+        EXPECT_EQ(player_after_first, frames > 1);
+        EXPECT_EQ(s.sound, nullptr);
+        EXPECT_EQ(s.character_running, 0);
+        EXPECT_EQ(s.appearance_sound_request, 0);
+    }
+}
 
 TEST_F(SoundLifecycle, PlayerLivesForOneRunAndPlaysRequests) {
     App_State_Record s;
