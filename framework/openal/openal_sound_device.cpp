@@ -113,14 +113,16 @@ public:
         if (context_) return S_OK;
         // A playback device takes only the rate as a request; its layout comes from its
         // configuration. The loopback device mixes mono float, whose samples come out exact.
-        ALCint attributes[] = {ALC_FREQUENCY, rate, 0, 0, 0, 0, 0};
+        // No effect sends: nothing here uses effects, and each voice of the context (it makes
+        // 256 at once) would keep a few kilobytes of state for every send.
+        ALCint attributes[] = {ALC_FREQUENCY, rate, ALC_MAX_AUXILIARY_SENDS, 0, 0, 0, 0, 0, 0};
         if (loopback_) {
             if (!ext_.format_supported || !ext_.format_supported(device_, rate, ALC_MONO_SOFT, ALC_FLOAT_SOFT))
                 return fail("the loopback device cannot mix mono float");
-            attributes[2] = ALC_FORMAT_CHANNELS_SOFT;
-            attributes[3] = ALC_MONO_SOFT;
-            attributes[4] = ALC_FORMAT_TYPE_SOFT;
-            attributes[5] = ALC_FLOAT_SOFT;
+            attributes[4] = ALC_FORMAT_CHANNELS_SOFT;
+            attributes[5] = ALC_MONO_SOFT;
+            attributes[6] = ALC_FORMAT_TYPE_SOFT;
+            attributes[7] = ALC_FLOAT_SOFT;
         }
         context_ = alcCreateContext(device_, attributes);
         if (!context_) return fail("the audio device refuses a mixing context");
