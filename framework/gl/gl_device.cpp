@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -339,10 +340,17 @@ bool GlDevice::create_own_objects(std::string* error) {
     for (int f = 0; f < 6; ++f) grey.images.push_back({128, 128, 128, 255});
     grey_cube_ = upload_texture(grey, true);
     glGenSamplers(1, &sampler_);
+    return glGetError() == GL_NO_ERROR || (*error = "GL error while making the device's objects", false);
+}
 
+bool GlDevice::build_fixed_program() {
+    if (fixed_program_) return true;
+    if (fixed_program_failed_) return false;
     std::string log;
     if (FAILED(CreateShaderProgram(kFixedFunctionVertexSource, kFixedFunctionFragmentSource, &fixed_program_, &log))) {
-        *error = "the built-in program does not build: " + log;
+        std::fprintf(stderr, "The built-in drawing program does not build; draws without an effect are left out: %s\n",
+                     log.c_str());
+        fixed_program_failed_ = true;
         return false;
     }
     const GLuint p = static_cast<GlProgram*>(fixed_program_.get())->name;
@@ -361,7 +369,7 @@ bool GlDevice::create_own_objects(std::string* error) {
     ff_.texture = at("u_texture");
     ff_.color_stage = at("u_color_stage");
     ff_.alpha_stage = at("u_alpha_stage");
-    return glGetError() == GL_NO_ERROR || (*error = "GL error while making the device's objects", false);
+    return true;
 }
 
 bool GlDevice::MakeCurrent() {
@@ -685,7 +693,8 @@ HRESULT GlDevice::SetSamplerState(int sampler, D3DSAMPLERSTATETYPE type, std::ui
     return S_OK;
 }
 
-void GlDevice::prepare_fixed_function() {
+bool GlDevice::prepare_fixed_function() {
+    if (!build_fixed_program()) return false;
     const GLuint p = static_cast<GlProgram*>(fixed_program_.get())->name;
     glUseProgram(p);
     PassState state;
@@ -748,6 +757,7 @@ void GlDevice::prepare_fixed_function() {
                         sampler_states_[D3DSAMP_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
     glBindSampler(0, sampler_);
     glUniform1i(ff_.texture, 0);
+    return true;
 }
 
 HRESULT GlDevice::DrawIndexed(MeshBuffer* mesh, std::uint32_t first_index, std::uint32_t index_count) {
@@ -756,7 +766,7 @@ HRESULT GlDevice::DrawIndexed(MeshBuffer* mesh, std::uint32_t first_index, std::
         index_count > m->index_count - first_index)
         return E_INVALIDARG;
     if (index_count == 0) return S_OK;
-    if (!program_) prepare_fixed_function();
+    if (!program_ && !prepare_fixed_function()) return E_FAIL;
     glBindVertexArray(m->vao);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(index_count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(first_index) * 4));

@@ -74,7 +74,8 @@ private:
 
     bool create_own_objects(std::string* error);
     void apply_pass_state(const PassState& state);
-    void prepare_fixed_function();
+    bool build_fixed_program();
+    bool prepare_fixed_function();
 
     EglContext egl_;
     std::shared_ptr<GlContextShare> share_;
@@ -89,7 +90,9 @@ private:
 
     // Own objects
     GLuint white_texture_ = 0, grey_cube_ = 0, sampler_ = 0;
+    // Built at the first draw without an effect, which a normal run never makes.
     std::unique_ptr<ShaderProgram> fixed_program_;
+    bool fixed_program_failed_ = false;
     FixedFunctionUniforms ff_;
 
     // State
