@@ -126,7 +126,9 @@ bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& cloc
     if (!frame_timing_gate(s, clock.absolute_time())) return false;
     const bool faded_out = fade_step(s, s.ui_components && !s.slow_mode);
     const double physics_step = physics_step_update(s);
-    if (s.physics_enabled && s.ragdoll) s.ragdoll->Advance(static_cast<float>(physics_step), kPhysicsSubsteps);
+    // While the walk leads, the ragdoll follows the skeleton and its advance shows nowhere.
+    if (s.physics_enabled && s.ragdoll && !s.ragdoll->PinnedToAnimation())
+        s.ragdoll->Advance(static_cast<float>(physics_step), kPhysicsSubsteps);
     if (frame_time_update(s, clock.elapsed_time())) enter_slow_mode(s);
     update(s, windows);
     // The part under the cursor and the button edges, for the ragdoll's mouse control in the render.

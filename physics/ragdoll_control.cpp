@@ -179,8 +179,15 @@ void Wobbleto_Ragdoll::pull_held_body(const D3DXVECTOR3& cursor_point) {
     held->SetVelocity(pull * m_V_Scale);
 }
 
+bool Wobbleto_Ragdoll::PinnedToAnimation() const {
+    return physics_weight == 0.0f && picked_body < 0 && !grab_active && !released && obstacle_drag_frames_ == 0;
+}
+
 void Wobbleto_Ragdoll::MoveObstacle(int body, const D3DXVECTOR3& position, bool dragging) {
     if (body < 0 || body >= kObstacleBodyCount) return;
+    // Contacts with a dragged obstacle come from the advance: it runs until the drag has been
+    // still for half a second.
+    if (dragging) obstacle_drag_frames_ = 30;
     AnimatedBody* obstacle = world_bodies[body];
     const D3DXVECTOR3 old = obstacle->GetPos();
     const float dt = frame_seconds();
@@ -228,6 +235,7 @@ int Wobbleto_Ragdoll::FadeOutRequest() {
 }
 
 void Wobbleto_Ragdoll::Update(CCharacterMesh* mesh, const mouse_data& mouse) {
+    if (obstacle_drag_frames_ > 0) --obstacle_drag_frames_;
     contact_sounds();
     mouse_control(mouse);
     output_bones(mesh);

@@ -59,6 +59,11 @@ public:
     void PlaceFloor();
     // Advances the simulator by step seconds in the given number of substeps.
     void Advance(float step, int substeps);
+    // True while the simulation shows nowhere: the animation leads (weight 0), nothing is held
+    // or thrown and no obstacle is being dragged. Each frame then puts the bodies back on the
+    // skeleton, still, so an advance in between changes nothing and can be left out; a grab
+    // starts the simulation from that pose.
+    bool PinnedToAnimation() const;
     // Gravity factor k: gravity becomes (0, k * -9.8, 0).
     void SetGravityFactor(float k);
     // Moves an obstacle body (0..12) to follow its window.
@@ -106,6 +111,7 @@ public:
     D3DXMATRIX intermediate_bind[5];
 
 private:
+    int obstacle_drag_frames_ = 0;  // frames left in which a dragged obstacle may hit the ragdoll
     void build_world(CCharacterMesh* mesh);
     void build_ragdoll_bodies(const D3DXVECTOR3& origin);
     void build_ragdoll_joints(const D3DXVECTOR3& origin);

@@ -70,7 +70,7 @@ protected:
     }
 
     void frame(const mouse_data& m = mouse_data{}) {
-        if (App_State.physics_enabled) ragdoll->Advance(kFrame, 10);
+        if (App_State.physics_enabled && !ragdoll->PinnedToAnimation()) ragdoll->Advance(kFrame, 10);
         ragdoll->Update(nullptr, m);
     }
 

@@ -101,4 +101,53 @@ TEST_F(Pose, HeldRagdollTurnsThePose) {
     EXPECT_NEAR(ragdoll->bones[1].world._41, ragdoll->rigid_bodies[1]->GetPos().x, 1e-6f);
 }
 
+// The walk with the ragdoll pinned leaves the advance out; a grab then starts the
+// simulation from the walking pose. Whether the pinned frames were advanced or not, the
+// grabbed and held ragdoll moves the same: a grab mid-walk shows no jump.
+TEST_F(Pose, PinnedWalkSkipsTheAdvanceAndHandsOverTheSame) {
+    auto walk_then_grab = [&](bool skip_while_pinned, int* advances_while_pinned) {
+        ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr, &mesh);
+        ragdoll->SetSounds(&sounds);
+        clear_obstacles();
+        ragdoll->PlaceFloor();
+        ragdoll->SetGravityFactor(9.0f);
+        App_State.character_position = D3DXVECTOR3(0, 5, -30);
+        App_State.physics_enabled = 1;
+        mesh.PlayClip(0, 3.0, 0.0, 1, nullptr);
+        *advances_while_pinned = 0;
+        auto step = [&](const mouse_data& m) {
+            const bool pinned = ragdoll->PinnedToAnimation();
+            if (!(skip_while_pinned && pinned)) {
+                ragdoll->Advance(kFrame, 10);
+                *advances_while_pinned += pinned;
+            }
+            mesh.Update(kFrame);
+            mesh.root_motion = D3DXVECTOR3(0, 0, 0);
+            render_frame(m);
+        };
+        for (int i = 0; i < 40; ++i) step(mouse_data{});
+        EXPECT_TRUE(ragdoll->PinnedToAnimation());
+        // Button down on the chest, then held still for a third of a second.
+        mouse_data m;
+        D3DXVECTOR3 d = ragdoll->rigid_bodies[1]->GetPos() - App_State.eye_position;
+        m.pick_distance = D3DXVec3Length(&d);
+        D3DXVec3Normalize(&m.pick_direction, &d);
+        m.picked_part = 1;
+        m.left_down = m.left_changed = 1;
+        step(m);
+        EXPECT_FALSE(ragdoll->PinnedToAnimation());
+        m.left_changed = 0;
+        for (int i = 0; i < 20; ++i) step(m);
+        std::vector<D3DXVECTOR3> where;
+        for (RigidBody* b : ragdoll->rigid_bodies) where.push_back(b->GetPos());
+        return where;
+    };
+    int skipped_run_advances = 0, full_run_advances = 0;
+    const std::vector<D3DXVECTOR3> skipped = walk_then_grab(true, &skipped_run_advances);
+    const std::vector<D3DXVECTOR3> advanced = walk_then_grab(false, &full_run_advances);
+    EXPECT_EQ(skipped_run_advances, 0);
+    EXPECT_EQ(full_run_advances, 41);  // the walk, and the grab's frame: the button is seen after the advance
+    for (int k = 0; k < kRagdollBodyCount; ++k) EXPECT_LT(distance(skipped[k], advanced[k]), 0.5f) << k;
+}
+
 }  // namespace
