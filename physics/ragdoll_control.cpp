@@ -68,7 +68,7 @@ void Wobbleto_Ragdoll::OnCollision(const CollisionInfo& info) {
     }
 }
 
-void Wobbleto_Ragdoll::contact_sounds() {
+void Wobbleto_Ragdoll::contact_sounds(bool after_pinned_frame) {
     const float dt = frame_seconds();
     D3DXVECTOR3 moved = App_State.character_position - previous_character_position_;
     float speed = dt > 0.0f ? D3DXVec3Length(&moved) / dt : 0.0f;
@@ -82,7 +82,9 @@ void Wobbleto_Ragdoll::contact_sounds() {
                 // Pinned to the walk, the feet touch the floor at every step: only the
                 // ragdoll's own tumbles sound. The contact is latched all the same, so a
                 // grab does not sound the floor the feet already stand on.
-                if (physics_weight > 0.0f)
+                // The walk leaves the advance out, so the first simulated frame after it
+                // finds the floor under the feet as new: latched, not sounded, as before.
+                if (physics_weight > 0.0f && !after_pinned_frame)
                     sounds_->PlayImpact(c.current_id - 2, speed > kLoudSpeed ? kLoudImpact : kSoftImpact);
                 c.latched_id = c.current_id;
             }
@@ -236,7 +238,9 @@ int Wobbleto_Ragdoll::FadeOutRequest() {
 
 void Wobbleto_Ragdoll::Update(CCharacterMesh* mesh, const mouse_data& mouse) {
     if (obstacle_drag_frames_ > 0) --obstacle_drag_frames_;
-    contact_sounds();
+    const bool after_pinned_frame = pinned_last_frame_;
+    pinned_last_frame_ = PinnedToAnimation();
+    contact_sounds(after_pinned_frame);
     mouse_control(mouse);
     output_bones(mesh);
 }

@@ -112,6 +112,7 @@ public:
 
 private:
     int obstacle_drag_frames_ = 0;  // frames left in which a dragged obstacle may hit the ragdoll
+    bool pinned_last_frame_ = false;  // pinned when the previous update began
     void build_world(CCharacterMesh* mesh);
     void build_ragdoll_bodies(const D3DXVECTOR3& origin);
     void build_ragdoll_joints(const D3DXVECTOR3& origin);
@@ -119,7 +120,7 @@ private:
     void build_bone_records();
 
     static void collision_callback(const CollisionInfo& info, void* self);
-    void contact_sounds();
+    void contact_sounds(bool after_pinned_frame);
     void mouse_control(const mouse_data& mouse);
     void pull_held_body(const D3DXVECTOR3& cursor_point);
     void blend_with_animation(CCharacterMesh* mesh);

@@ -105,7 +105,8 @@ TEST_F(Pose, HeldRagdollTurnsThePose) {
 // simulation from the walking pose. Whether the pinned frames were advanced or not, the
 // grabbed and held ragdoll moves the same: a grab mid-walk shows no jump.
 TEST_F(Pose, PinnedWalkSkipsTheAdvanceAndHandsOverTheSame) {
-    auto walk_then_grab = [&](bool skip_while_pinned, int* advances_while_pinned) {
+    auto walk_then_grab = [&](bool skip_while_pinned, int* advances_while_pinned, std::size_t* impacts) {
+        sounds.impacts.clear();
         ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr, &mesh);
         ragdoll->SetSounds(&sounds);
         clear_obstacles();
@@ -138,13 +139,17 @@ TEST_F(Pose, PinnedWalkSkipsTheAdvanceAndHandsOverTheSame) {
         EXPECT_FALSE(ragdoll->PinnedToAnimation());
         m.left_changed = 0;
         for (int i = 0; i < 20; ++i) step(m);
+        *impacts = sounds.impacts.size();
         std::vector<D3DXVECTOR3> where;
         for (RigidBody* b : ragdoll->rigid_bodies) where.push_back(b->GetPos());
         return where;
     };
     int skipped_run_advances = 0, full_run_advances = 0;
-    const std::vector<D3DXVECTOR3> skipped = walk_then_grab(true, &skipped_run_advances);
-    const std::vector<D3DXVECTOR3> advanced = walk_then_grab(false, &full_run_advances);
+    std::size_t skipped_run_impacts = 0, full_run_impacts = 0;
+    const std::vector<D3DXVECTOR3> skipped = walk_then_grab(true, &skipped_run_advances, &skipped_run_impacts);
+    const std::vector<D3DXVECTOR3> advanced = walk_then_grab(false, &full_run_advances, &full_run_impacts);
+    // The floor the feet stood on does not sound when the grab starts the simulation.
+    EXPECT_EQ(skipped_run_impacts, full_run_impacts);
     EXPECT_EQ(skipped_run_advances, 0);
     EXPECT_EQ(full_run_advances, 41);  // the walk, and the grab's frame: the button is seen after the advance
     for (int k = 0; k < kRagdollBodyCount; ++k) EXPECT_LT(distance(skipped[k], advanced[k]), 0.5f) << k;
