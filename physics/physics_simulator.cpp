@@ -169,6 +169,26 @@ void PhysicsSimulator::Advance(float seconds, int substeps) {
     }
 }
 
+void PhysicsSimulator::ForgetContacts() {
+    btDispatcher* d = &bullet_->dispatcher;
+    for (int i = 0, n = d->getNumManifolds(); i < n; ++i) d->clearManifold(d->getManifoldByIndexInternal(i));
+}
+
+int PhysicsSimulator::contact_point_count() const {
+    const btCollisionDispatcher& d = bullet_->dispatcher;
+    int points = 0;
+    for (int i = 0, n = d.getNumManifolds(); i < n; ++i) points += d.getManifoldByIndexInternal(i)->getNumContacts();
+    return points;
+}
+
+bool PhysicsSimulator::paired(const PhysicsBody* a, const PhysicsBody* b) const {
+    if (!a || !b || !a->in_world() || !b->in_world()) return false;
+    btBroadphaseProxy* pa = a->bullet_body()->getBroadphaseHandle();
+    btBroadphaseProxy* pb = b->bullet_body()->getBroadphaseHandle();
+    if (!pa || !pb) return false;
+    return bullet_->broadphase.getOverlappingPairCache()->findPair(pa, pb) != nullptr;
+}
+
 // One report per touching pair and step, at its deepest point, for pairs whose
 // table entry asks for a callback.
 void PhysicsSimulator::report_contacts() {

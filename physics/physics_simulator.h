@@ -77,11 +77,20 @@ public:
 
     /// Advances by seconds in steps equal substeps (at least one).
     void Advance(float seconds, int substeps);
+    /// Drops the contact points the last step left, with the impulses the solver would
+    /// start the next step from: after the program has placed the bodies without steps,
+    /// the next step finds its contacts afresh.
+    void ForgetContacts();
 
     const SimulatorSizes& sizes() const { return sizes_; }
     int rigid_body_count() const { return static_cast<int>(rigid_.size()); }
     int animated_body_count() const { return static_cast<int>(animated_.size()); }
     int joint_count() const { return static_cast<int>(joints_.size()); }
+    /// Contact points kept from the last step, over all touching pairs.
+    int contact_point_count() const;
+    /// Whether the broadphase holds the pair after the last step: bounds that overlap, so the
+    /// narrow test runs on it in every step.
+    bool paired(const PhysicsBody* a, const PhysicsBody* b) const;
 
     // Adapter internals.
     struct Bullet;

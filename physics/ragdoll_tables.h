@@ -110,10 +110,19 @@ constexpr int kWorldBodyCount = 22;
 constexpr int kObstacleBodyCount = 13;  // bodies 0..12 follow overlay windows
 constexpr int kCeilingBody = 14;
 constexpr int kFloorBody = 13;
+constexpr int kMinusXWallBody = 15;
 constexpr int kPlusXWallBody = 16;
 // The side walls and the ceiling open outward by the slope 1 : 20: atan2(1, 20).
 constexpr float kWallTilt = 0.0499583957f;
 constexpr float kHalfPi = 1.5707964f;
+
+// The ceiling and the side walls are tilted boxes through the eye. As long as the view
+// is deep their bounds covered the whole play area, and the broadphase paired every body
+// with them in every step; this length, slid along the box to the character's plane,
+// keeps the same inner face wherever a tumble takes the ragdoll (60 units either side of
+// the plane; the front plate stands 4.5 behind it) and bounds that reach the play area
+// only near the face.
+constexpr float kWallLength = 120.0f;
 
 enum WorldShape { kWorldNone, kWorldBox, kWorldCapsule };
 enum WorldAxis { kAxisNone, kAxisX, kAxisY, kAxisZ };
@@ -143,9 +152,9 @@ constexpr WorldBodyRow kWorldBodies[kWorldBodyCount] = {
     {kWorldBox, {7, 3, 4000}, {0, 0, 0}, true, kAxisZ, 0.8975979f, 13},               // 11 plank
     {kWorldBox, {17, 4, 4000}, {0, 0, 0}, true, kAxisZ, -1.013417f, 14},              // 12 "plane4.png"
     {kWorldBox, {1500, 15, 1500}, {0, -20, 0}, false, kAxisNone, 0, 2},                // 13 floor
-    {kWorldBox, {1500, 15, 4000}, {0, 7.5f, 0}, true, kAxisX, -kWallTilt, 4},          // 14 ceiling
-    {kWorldBox, {15, 1500, 4000}, {-7.5f, 0, 0}, true, kAxisY, -kWallTilt, 3},         // 15 wall, -x
-    {kWorldBox, {15, 1500, 4000}, {7.5f, 0, 0}, true, kAxisY, kWallTilt, 3},           // 16 wall, +x
+    {kWorldBox, {1500, 15, kWallLength}, {0, 7.5f, 0}, true, kAxisX, -kWallTilt, 4},   // 14 ceiling
+    {kWorldBox, {15, 1500, kWallLength}, {-7.5f, 0, 0}, true, kAxisY, -kWallTilt, 3},  // 15 wall, -x
+    {kWorldBox, {15, 1500, kWallLength}, {7.5f, 0, 0}, true, kAxisY, kWallTilt, 3},    // 16 wall, +x
     {kWorldBox, {10000, 10000, 15}, {0, 0, 100.5f}, false, kAxisNone, 0, 0},           // 17 back plate
     {kWorldBox, {1500, 1500, 30}, {0, 0, -10.5f}, false, kAxisNone, 0, 0},             // 18 front plate
     {kWorldNone, {0, 0, 0}, {0, 0, 0}, false, kAxisNone, 0, 0},                        // 19

@@ -226,6 +226,12 @@ void Wobbleto_Ragdoll::build_world_bodies() {
         }
         D3DXVECTOR3 pos = vec(row.pos);
         if (row.z_at_eye) pos.z = eye_z;
+        if (i == kCeilingBody || i == kMinusXWallBody || i == kPlusXWallBody) {
+            // Along its own length to the character's plane: the inner face stays where it was.
+            D3DXVECTOR3 rot[3];
+            body->GetRotationM3(rot);
+            pos += rot[2] * ((kCharacterPlaneZ - pos.z) / rot[2].z);
+        }
         body->SetPos(pos);
         if (row.collision_id) body->SetCollisionID(row.collision_id);
         body->UpdateBoundingInfo();
@@ -269,7 +275,14 @@ void Wobbleto_Ragdoll::PlaceFloor() {
     floor->UpdateBoundingInfo();
 }
 
-void Wobbleto_Ragdoll::Advance(float step, int substeps) { simulator_->Advance(step, substeps); }
+void Wobbleto_Ragdoll::Advance(float step, int substeps) {
+    if (placed_without_advance_) {
+        simulator_->ForgetContacts();
+        placed_without_advance_ = false;
+    }
+    ++advances_since_update_;
+    simulator_->Advance(step, substeps);
+}
 
 void Wobbleto_Ragdoll::SetGravityFactor(float k) {
     gravity_factor = k;

@@ -57,7 +57,8 @@ public:
     D3DXVECTOR3 StartPosition() const;
     // Places the floor from the desktop size (once, by the home capture).
     void PlaceFloor();
-    // Advances the simulator by step seconds in the given number of substeps.
+    // Advances the simulator by step seconds in the given number of substeps. The first
+    // advance after frames without one starts from the placed bodies, without old contacts.
     void Advance(float step, int substeps);
     // True while the simulation shows nowhere: the animation leads (weight 0), nothing is held
     // or thrown and no obstacle is being dragged. Each frame then puts the bodies back on the
@@ -113,6 +114,10 @@ public:
 private:
     int obstacle_drag_frames_ = 0;  // frames left in which a dragged obstacle may hit the ragdoll
     bool pinned_last_frame_ = false;  // pinned when the previous update began
+    int advances_since_update_ = 0;
+    // The pose was put on the bodies in a frame without an advance: the contacts the last
+    // advance kept belong to another placement.
+    bool placed_without_advance_ = false;
     void build_world(CCharacterMesh* mesh);
     void build_ragdoll_bodies(const D3DXVECTOR3& origin);
     void build_ragdoll_joints(const D3DXVECTOR3& origin);

@@ -150,6 +150,26 @@ TEST(AnimatedBody, MovingItIsAJumpWithoutVelocity) {
     EXPECT_EQ(floor->GetPos(), D3DXVECTOR3(3.0f, 0, 0));
 }
 
+// Forgetting the contacts drops every point the last step kept; the next step finds
+// them again from the bodies' placement, so a resting box stays where it rests.
+TEST(PhysicsSimulator, ForgottenContactsAreFoundAgainByTheNextStep) {
+    auto sim = PhysicsSimulator::CreateSimulator(small_sizes(), {0, -10, 0});
+    add_wall(*sim, {0, 0, 0}, {20, 1, 20}, 2);
+    RigidBody* box = add_box(*sim, {0, 1.0f, 0}, {1, 1, 1});
+    run(*sim, 1.0f);
+    const D3DXVECTOR3 rest = box->GetPos();
+    EXPECT_GE(sim->contact_point_count(), 4);  // a box face down on the floor
+    sim->ForgetContacts();
+    EXPECT_EQ(sim->contact_point_count(), 0);
+    sim->Advance(0.016f, 10);
+    EXPECT_GT(sim->contact_point_count(), 0);
+    run(*sim, 0.5f);
+    const D3DXVECTOR3 moved = box->GetPos() - rest;
+    EXPECT_LT(D3DXVec3Length(&moved), 0.01f);
+    const D3DXVECTOR3 v = box->GetVelocity();
+    EXPECT_LT(D3DXVec3Length(&v), 0.05f);
+}
+
 struct Reports {
     std::vector<CollisionInfo> seen;
     static void record(const CollisionInfo& info, void* user) { static_cast<Reports*>(user)->seen.push_back(info); }

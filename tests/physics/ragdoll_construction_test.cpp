@@ -178,9 +178,9 @@ TEST_F(Construction, WorldBodiesFollowTheTable) {
         {11, S::box, {7, 3, 4000}, {0, 0, eye_z}, 13},
         {12, S::box, {17, 4, 4000}, {0, 0, eye_z}, 14},
         {13, S::box, {1500, 15, 1500}, {0, -20, 0}, 2},
-        {14, S::box, {1500, 15, 4000}, {0, 7.5f, eye_z}, 4},
-        {15, S::box, {15, 1500, 4000}, {-7.5f, 0, eye_z}, 3},
-        {16, S::box, {15, 1500, 4000}, {7.5f, 0, eye_z}, 3},
+        {14, S::box, {1500, 15, kWallLength}, {0, 7.5f, eye_z}, 4},
+        {15, S::box, {15, 1500, kWallLength}, {-7.5f, 0, eye_z}, 3},
+        {16, S::box, {15, 1500, kWallLength}, {7.5f, 0, eye_z}, 3},
         {17, S::box, {10000, 10000, 15}, {0, 0, 100.5f}, 0},
         {18, S::box, {1500, 1500, 30}, {0, 0, -10.5f}, 0},
         {19, S::none, {0, 0, 0}, {0, 0, 0}, 0},
@@ -193,7 +193,19 @@ TEST_F(Construction, WorldBodiesFollowTheTable) {
         EXPECT_EQ(b->geometry()->shape(), e.shape) << e.body;
         EXPECT_EQ(b->geometry()->size(), e.size) << e.body;
         EXPECT_EQ(b->geometry()->material_index(), 1) << e.body;
-        EXPECT_EQ(b->GetPos(), e.pos) << e.body;
+        if (e.body == kCeilingBody || e.body == kMinusXWallBody || e.body == kPlusXWallBody) {
+            // Slid along its length from the tabled place to the character's plane: the same
+            // tilted faces as the tabled box's.
+            D3DXVECTOR3 r[3];
+            b->GetRotationM3(r);
+            const D3DXVECTOR3 along = b->GetPos() - e.pos;
+            D3DXVECTOR3 off_axis;
+            D3DXVec3Cross(&off_axis, &along, &r[2]);
+            EXPECT_LT(D3DXVec3Length(&off_axis), 1e-3f * D3DXVec3Length(&along)) << e.body;
+            EXPECT_NEAR(b->GetPos().z, kCharacterPlaneZ, 1e-3f) << e.body;
+        } else {
+            EXPECT_EQ(b->GetPos(), e.pos) << e.body;
+        }
         EXPECT_EQ(b->GetCollisionID(), e.id) << e.body;
         EXPECT_EQ(b->in_world(), e.shape != S::none) << e.body;
     }

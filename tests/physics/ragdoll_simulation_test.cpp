@@ -75,6 +75,62 @@ TEST_F(Simulation, PlatesStopTheRagdollSilently) {
     EXPECT_TRUE(sounds.impacts.empty());
 }
 
+// Signed distance of a point from the inner face of a world box whose inner face is its
+// local face at -half (sign -1) or +half (sign +1) along the local axis: positive inside.
+float inside_face(const AnimatedBody* box, int axis, float sign, const D3DXVECTOR3& p) {
+    D3DXVECTOR3 rot[3];
+    box->GetRotationM3(rot);
+    const float half = 0.5f * (axis == 0 ? box->geometry()->size().x : box->geometry()->size().y);
+    const D3DXVECTOR3 normal = rot[axis] * sign;  // into the play area
+    const D3DXVECTOR3 face = box->GetPos() + rot[axis] * (sign * half);
+    const D3DXVECTOR3 d = p - face;
+    return D3DXVec3Dot(&d, &normal);
+}
+
+// The ceiling and the side walls are tilted boxes through the eye; their bounds reach the
+// play area only near their faces, so a ragdoll in the middle of the desktop is paired with
+// none of them. Thrown hard at each of them and at the floor, faster than any drag throws
+// it (2.4 units a substep), a body sinks in by at most about its own size during the
+// impact, never through the 15-unit box, and all of them end up inside again.
+TEST_F(Simulation, ThrownHardItCannotPassFloorWallsOrCeiling) {
+    struct Case {
+        const char* name;
+        int body, axis;
+        float sign;
+        D3DXVECTOR3 velocity;
+    };
+    const float v = 1500.0f;
+    const Case cases[] = {
+        {"floor", kFloorBody, 1, 1.0f, {0, -v, 0}},
+        {"ceiling", kCeilingBody, 1, -1.0f, {0, v, 0}},
+        {"wall -x", kMinusXWallBody, 0, 1.0f, {-v, 0, 0}},
+        {"wall +x", kPlusXWallBody, 0, -1.0f, {v, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (int width : {1024, 1920}) {
+            make(width, width * 3 / 4);
+            ready_to_fall();
+            ragdoll->Advance(kFrame, 10);
+            for (RigidBody* b : ragdoll->rigid_bodies)
+                for (int wall : {kCeilingBody, kMinusXWallBody, kPlusXWallBody})
+                    EXPECT_FALSE(ragdoll->simulator()->paired(b, ragdoll->world_bodies[wall])) << c.name << " " << wall;
+            for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(c.velocity);
+            ragdoll->released = 1;
+            const AnimatedBody* face = ragdoll->world_bodies[c.body];
+            float deepest = 1e9f, last = 1e9f;
+            for (float t = 0; t < 3.0f; t += kFrame) {
+                frame();
+                last = 1e9f;
+                for (RigidBody* b : ragdoll->rigid_bodies) last = std::min(last, inside_face(face, c.axis, c.sign, b->GetPos()));
+                deepest = std::min(deepest, last);
+            }
+            EXPECT_GT(deepest, -1.5f) << c.name << " on " << width << " pixels";
+            EXPECT_LT(deepest, 2.0f) << c.name << " on " << width << " pixels: never got there";
+            EXPECT_GT(last, 0.0f) << c.name << " on " << width << " pixels";
+        }
+    }
+}
+
 // The floor and an obstacle report their IDs: the sound groups are ID - 2.
 TEST_F(Simulation, FloorAndObstacleContactsReportTheirIds) {
     ready_to_fall();
