@@ -137,8 +137,33 @@ struct TimeBase {
 
 std::uint64_t gcd64(std::uint64_t a, std::uint64_t b) { return std::gcd(a, b); }
 
+// Writes the kept keys' times and values in the channel's chosen forms.
 void store_keys(const std::vector<Key4>& keys, const std::vector<std::size_t>& kept, const TimeBase& base,
-                PackedChannel* out);
+                PackedChannel* out) {
+    PackedChannel& ch = *out;
+    const int components = ch.components;
+    ch.quantized_times = base.step > 0 && keys.back().time / base.step <= 65535.0f;
+    if (ch.quantized_times) ch.time_step = base.step;
+    for (std::size_t k : kept) {
+        if (ch.quantized_times)
+            ch.times16.push_back(static_cast<std::uint16_t>(std::lround(keys[k].time / base.step)));
+        else
+            ch.times32.push_back(keys[k].time);
+        for (int c = 0; c < components; ++c) {
+            if (ch.quantized_values)
+                ch.values16.push_back(static_cast<std::uint16_t>(
+                    ch.step[c] > 0
+                        ? std::lround(std::clamp((keys[k].v[c] - ch.base[c]) / ch.step[c], 0.0f, 65535.0f))
+                        : 0));
+            else
+                ch.values32.push_back(keys[k].v[c]);
+        }
+    }
+    ch.times16.shrink_to_fit();
+    ch.times32.shrink_to_fit();
+    ch.values16.shrink_to_fit();
+    ch.values32.shrink_to_fit();
+}
 
 PackedChannel pack_channel(const std::vector<Key4>& keys, int components, double tolerance, const TimeBase& base) {
     PackedChannel ch;
@@ -214,34 +239,6 @@ PackedChannel pack_reduced_channel(const std::vector<Key4>& keys, int components
     std::iota(kept.begin(), kept.end(), std::size_t{0});
     store_keys(keys, kept, base, &ch);
     return ch;
-}
-
-// Writes the kept keys' times and values in the channel's chosen forms.
-void store_keys(const std::vector<Key4>& keys, const std::vector<std::size_t>& kept, const TimeBase& base,
-                PackedChannel* out) {
-    PackedChannel& ch = *out;
-    const int components = ch.components;
-    ch.quantized_times = base.step > 0 && keys.back().time / base.step <= 65535.0f;
-    if (ch.quantized_times) ch.time_step = base.step;
-    for (std::size_t k : kept) {
-        if (ch.quantized_times)
-            ch.times16.push_back(static_cast<std::uint16_t>(std::lround(keys[k].time / base.step)));
-        else
-            ch.times32.push_back(keys[k].time);
-        for (int c = 0; c < components; ++c) {
-            if (ch.quantized_values)
-                ch.values16.push_back(static_cast<std::uint16_t>(
-                    ch.step[c] > 0
-                        ? std::lround(std::clamp((keys[k].v[c] - ch.base[c]) / ch.step[c], 0.0f, 65535.0f))
-                        : 0));
-            else
-                ch.values32.push_back(keys[k].v[c]);
-        }
-    }
-    ch.times16.shrink_to_fit();
-    ch.times32.shrink_to_fit();
-    ch.values16.shrink_to_fit();
-    ch.values32.shrink_to_fit();
 }
 
 std::vector<Key4> vector_keys(const std::vector<D3DXKEY_VECTOR3>& src) {

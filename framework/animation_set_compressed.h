@@ -11,6 +11,9 @@
 // over each channel's range where the step stays well inside the tolerance (floats
 // otherwise); key times as 16-bit multiples of the set's common tick step where they
 // fit (floats otherwise).
+//
+// An animation whose keys are marked as already reduced within a lossiness no greater
+// than L (a character file reduced at build time) keeps every key, with float values.
 #pragma once
 
 #include <cstdint>
