@@ -67,6 +67,12 @@ void GDI_BASE::LoadImage() {
     auto* bytes = static_cast<std::uint8_t*>(pixels);
     premultiply_pixels(bytes, static_cast<std::size_t>(width) * height);
     window->SetImage(reinterpret_cast<const std::uint32_t*>(bytes), width, height);
+    image_bytes = static_cast<std::size_t>(width) * height * 4;
+    // The window keeps its own copy (the X server's pixmap), so the decoded one goes.
+    ImgDeleteDIBSection(image);
+    image = nullptr;
+    bitmap = nullptr;
+    loaded = true;
     Draw(0);
 }
 

@@ -1,6 +1,7 @@
 // One layered widget window of the overlay, showing a PNG image with per-pixel alpha.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,7 +24,7 @@ public:
     // Moves the window, keeping its alpha.
     void MoveTo(int new_x, int new_y);
 
-    bool Shown() const { return image != nullptr && window != nullptr; }
+    bool Shown() const { return loaded && window != nullptr; }
     float CentreX() const { return static_cast<float>(x) + width * 0.5f; }
     float CentreY() const { return static_cast<float>(y) + height * 0.5f; }
     unsigned long Handle() const { return window ? window->id() : 0; }
@@ -33,8 +34,10 @@ public:
     std::string image_file;
     WidgetWindowPtr window;
     ImgDecoder* decoder = nullptr;  // shared, from UI_Components
-    ImgDIB* image = nullptr;
+    ImgDIB* image = nullptr;  // only while it is read and handed to the window
     ImgBitmap* bitmap = nullptr;
+    bool loaded = false;           // the window has the image
+    std::size_t image_bytes = 0;   // of the decoded image the window was given
     int width = 20, height = 20;
     int x = 200, y = 200;
     int pressed = 0;

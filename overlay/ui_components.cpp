@@ -281,9 +281,9 @@ void UI_Components::RunAction(WidgetAction action) {
 }
 
 std::size_t UI_Components::ImageBytes() const {
-    std::size_t bytes = ImgPixelBytes(panel.image);
-    for (const auto& o : obstacles) bytes += ImgPixelBytes(o->image);
-    for (const auto& b : buttons) bytes += ImgPixelBytes(b->image);
-    for (const auto& sl : sliders) bytes += ImgPixelBytes(sl->image);
+    std::size_t bytes = panel.image_bytes;
+    for (const auto& o : obstacles) bytes += o->image_bytes;
+    for (const auto& b : buttons) bytes += b->image_bytes;
+    for (const auto& sl : sliders) bytes += sl->image_bytes;
     return bytes;
 }

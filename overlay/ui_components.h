@@ -36,7 +36,7 @@ public:
     // The window procedure: false when the window is none of the set.
     bool WindowProc(unsigned long window, WidgetMessage message);
 
-    // Bytes of decoded image memory the set holds.
+    // Bytes of the decoded images its windows were given; the set keeps none of them.
     std::size_t ImageBytes() const;
 
     GDI_BASE panel;

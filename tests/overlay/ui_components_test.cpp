@@ -72,6 +72,29 @@ TEST_F(OverlayTest, MakesThePanelAndItsWidgetsHiddenAtTheirPlaces) {
     EXPECT_EQ(App_State.gdi_window, 0ul);
 }
 
+// Each window gets its widget's image; the set keeps no decoded copy of its own (the window
+// system has the pixels), only their size.
+TEST_F(OverlayTest, WindowsHoldTheImagesAndTheSetKeepsNoDecodedCopy) {
+    make();
+    std::vector<const GDI_BASE*> widgets{&ui->panel};
+    for (const auto& b : ui->buttons) widgets.push_back(b.get());
+    for (const auto& o : ui->obstacles) widgets.push_back(o.get());
+    for (const auto& sl : ui->sliders) widgets.push_back(sl.get());
+    std::size_t bytes = 0;
+    for (const GDI_BASE* w : widgets) {
+        SCOPED_TRACE(w->image_file);
+        EXPECT_TRUE(w->Shown());
+        EXPECT_EQ(w->image, nullptr);
+        EXPECT_EQ(w->bitmap, nullptr);
+        EXPECT_EQ(window_of(*w).width, w->width);
+        EXPECT_EQ(window_of(*w).height, w->height);
+        EXPECT_EQ(w->image_bytes, static_cast<std::size_t>(w->width) * w->height * 4);
+        bytes += w->image_bytes;
+    }
+    EXPECT_EQ(ui->ImageBytes(), bytes);
+    EXPECT_GT(bytes, 1000000u);  // the panel and the planks alone are over a megabyte
+}
+
 TEST_F(OverlayTest, FindsWidgetsByTheirWindows) {
     make();
     EXPECT_EQ(ui->FindWidget(ui->obstacles[9]->Handle()), ui->obstacles[9].get());
