@@ -9,7 +9,8 @@ constexpr const char* kCharacterFileName = "Wob_Idles.X";
 constexpr const char* kEffectFileName = "EffectParam.fx";
 constexpr const char* kAnimationSetName = "Wobbleto_Life";
 
-// The whole file's text.
+// The whole file's text. Tracks reduced by reduce_clip_keys are written marked, with
+// values that read back bit for bit (clip_key_reduction.h).
 std::string character_file_text(const CharacterModel& model);
 
 // .X rotation keys hold the conjugate of the frame's D3DX quaternion, as the files of
