@@ -25,7 +25,6 @@ struct LayeredWindow::Native {
 
 namespace {
 
-constexpr std::uint32_t kColourKey = 0x00FFFFFF;
 
 Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }
 
@@ -220,72 +219,17 @@ void LayeredWindow::set_alpha(std::uint8_t alpha) {
                     reinterpret_cast<unsigned char*>(&opacity), 1);
 }
 
-// Rows and columns that hold a non-white pixel. The character fills a small part of its
-// window: the shape scan, the copy and the put then cover only that part.
-LayeredWindow::Box LayeredWindow::drawn_box(const std::uint32_t* pixels, int width, int height) {
-    auto drawn = [](std::uint32_t p) { return (p & kColourKey) != kColourKey; };
-    int top = 0, bottom = height - 1;
-    auto row_drawn = [&](int y) {
-        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
-        bool any = false;
-        for (int x = 0; x < width; ++x) any |= drawn(row[x]);
-        return any;
-    };
-    while (top < height && !row_drawn(top)) ++top;
-    if (top == height) return {};
-    while (!row_drawn(bottom)) --bottom;
-    int left = width, right = -1;
-    for (int y = top; y <= bottom; ++y) {
-        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < left; ++x)
-            if (drawn(row[x])) {
-                left = x;
-                break;
-            }
-        for (int x = width - 1; x > right; --x)
-            if (drawn(row[x])) {
-                right = x;
-                break;
-            }
-    }
-    return {left, top, right - left + 1, bottom - top + 1};
-}
-
-// The shape as rows of runs of non-white pixels inside the drawn box; rows with the same
-// runs merge into one band, as the X server keeps them.
+// Only the drawn box is scanned for the shape; rows with the same runs merge into one band,
+// as the X server keeps them.
 void LayeredWindow::update_shape(const std::uint32_t* pixels, int width, const Box& box) {
-    std::vector<short> rects;
-    std::vector<short> row_runs, previous_runs;
-    std::size_t band_start = 0;  // index in rects of the previous row's rectangles
-    const int x_end = box.x + box.width;
-    for (int y = box.y; y < box.y + box.height; ++y) {
-        row_runs.clear();
-        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
-        for (int x = box.x; x < x_end;) {
-            while (x < x_end && (row[x] & kColourKey) == kColourKey) ++x;
-            const int start = x;
-            while (x < x_end && (row[x] & kColourKey) != kColourKey) ++x;
-            if (x > start) {
-                row_runs.push_back(static_cast<short>(start));
-                row_runs.push_back(static_cast<short>(x - start));
-            }
-        }
-        if (!row_runs.empty() && row_runs == previous_runs) {
-            for (std::size_t i = band_start; i < rects.size(); i += 4) ++rects[i + 3];
-        } else {
-            band_start = rects.size();
-            for (std::size_t i = 0; i < row_runs.size(); i += 2)
-                rects.insert(rects.end(), {row_runs[i], static_cast<short>(y), row_runs[i + 1], 1});
-        }
-        previous_runs.swap(row_runs);
-    }
-    if (rects == shape_) return;
-    shape_.swap(rects);
-    static_assert(sizeof(XRectangle) == 4 * sizeof(short), "XRectangle is four shorts");
-    std::vector<XRectangle> xr(shape_.size() / 4);
+    colour_key_shape(pixels, width, box, &next_shape_);
+    if (next_shape_ == shape_) return;
+    shape_.swap(next_shape_);
+    static_assert(sizeof(XRectangle) == sizeof(ShapeRect), "XRectangle is four shorts");
+    std::vector<XRectangle> xr(shape_.size());
     for (std::size_t i = 0; i < xr.size(); ++i)
-        xr[i] = XRectangle{shape_[i * 4], shape_[i * 4 + 1], static_cast<unsigned short>(shape_[i * 4 + 2]),
-                           static_cast<unsigned short>(shape_[i * 4 + 3])};
+        xr[i] = XRectangle{shape_[i].x, shape_[i].y, static_cast<unsigned short>(shape_[i].width),
+                           static_cast<unsigned short>(shape_[i].height)};
     Display* d = native_->display;
     XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet, YXBanded);
     XShapeCombineRectangles(d, window_, ShapeInput, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet, YXBanded);
@@ -296,7 +240,7 @@ void LayeredWindow::update_shape(const std::uint32_t* pixels, int width, const B
 // damage and not the shape repaints where the drawing left.
 void LayeredWindow::present(const std::uint32_t* pixels, int width, int height) {
     if (!pixels || width != width_ || height != height_) return;
-    const Box box = drawn_box(pixels, width, height);
+    const Box box = colour_key_box(pixels, width, height);
     const Box before = drawn_;
     XImage* image = native_->image;
     if (pixels != image_pixels())

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/colour_key_shape.h"
 #include "framework/x11/x11_display.h"
 
 struct LayeredWindowConfig {
@@ -48,16 +49,12 @@ public:
 
     // For the benchmark and tests: whether MIT-SHM paints, the shape's rectangles.
     bool uses_shared_memory() const;
-    std::size_t shape_rectangle_count() const { return shape_.size() / 4; }
+    std::size_t shape_rectangle_count() const { return shape_.size(); }
 
 private:
     struct Native;
     LayeredWindow() = default;
-    // The drawn part of an image: the box around its non-white pixels (empty: width 0).
-    struct Box {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
-    static Box drawn_box(const std::uint32_t* pixels, int width, int height);
+    using Box = KeyBox;  // the drawn part of an image: the box around its non-white pixels
     void update_shape(const std::uint32_t* pixels, int width, const Box& box);
 
     X11Display* display_ = nullptr;
@@ -66,7 +63,7 @@ private:
     int alpha_ = -1;
     bool mapped_ = false;
     int x_ = 0, y_ = 0;
-    std::vector<short> shape_;  // x, y, width, height per rectangle
+    std::vector<ShapeRect> shape_, next_shape_;
     Box drawn_;                 // the last frame's drawn box
     Box painted_;               // what the last present put; an exposure puts it again
     std::unique_ptr<Native> native_;
