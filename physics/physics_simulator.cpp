@@ -169,6 +169,10 @@ void PhysicsSimulator::Advance(float seconds, int substeps) {
     }
 }
 
+void PhysicsSimulator::SetSolverIterations(int n) { bullet_->world.getSolverInfo().m_numIterations = std::max(n, 1); }
+
+int PhysicsSimulator::SolverIterations() const { return bullet_->world.getSolverInfo().m_numIterations; }
+
 void PhysicsSimulator::ForgetContacts() {
     btDispatcher* d = &bullet_->dispatcher;
     for (int i = 0, n = d->getNumManifolds(); i < n; ++i) d->clearManifold(d->getManifoldByIndexInternal(i));

@@ -77,6 +77,9 @@ public:
 
     /// Advances by seconds in steps equal substeps (at least one).
     void Advance(float seconds, int substeps);
+    /// Solver passes over the contacts and joints in each step (Bullet's default is 10).
+    void SetSolverIterations(int n);
+    int SolverIterations() const;
     /// Drops the contact points the last step left, with the impulses the solver would
     /// start the next step from: after the program has placed the bodies without steps,
     /// the next step finds its contacts afresh.

@@ -55,12 +55,17 @@ void keep_tumbling(Wobbleto_Ragdoll& r, int frame) {
 void BM_AdvanceWhileTumbling(benchmark::State& state) {
     auto r = falling_ragdoll();
     int frame = 0;
+    double points = 0;
     for (auto _ : state) {
         state.PauseTiming();
         keep_tumbling(*r, frame++);
         state.ResumeTiming();
         r->Advance(kFrame, 10);
+        state.PauseTiming();
+        points += r->simulator()->contact_point_count();
+        state.ResumeTiming();
     }
+    state.counters["contact_points"] = benchmark::Counter(points, benchmark::Counter::kAvgIterations);
     state.SetLabel("0.016 s in 10 substeps, 15 bodies, 14 joints, 22 animated bodies");
 }
 BENCHMARK(BM_AdvanceWhileTumbling)->Unit(benchmark::kMicrosecond);
@@ -69,7 +74,8 @@ BENCHMARK(BM_AdvanceWhileTumbling)->Unit(benchmark::kMicrosecond);
 // (1280 x 1024, the eye moved back for the width), its floor and home position from the
 // first scene step, the character walking its walk loop from home with root motion, and the
 // frame's order (advance, then model update and scene step, then the ragdoll's update that
-// pins the bodies to the skeleton). This is the cost of every frame while the character walks.
+// pins the bodies to the skeleton). The frame step leaves this advance out while the ragdoll is
+// pinned (bench_frame_step measures that step); here it shows what the walk's contacts would cost.
 void BM_AdvancePinnedToTheWalk(benchmark::State& state) {
     NullRenderDevice device;
     CCharacterMesh mesh;
@@ -106,9 +112,11 @@ void BM_AdvancePinnedToTheWalk(benchmark::State& state) {
     s.frame_time = kFrame;
     mouse_data m;
     int frame = 0;
+    double points = 0;
     for (auto _ : state) {
         r->Advance(kFrame, 10);
         state.PauseTiming();
+        points += r->simulator()->contact_point_count();
         // Back home before the walk leaves the screen, as the behaviour brings it back.
         if (++frame % 240 == 0) s.character_position = s.home_position;
         mesh.Update(kFrame);
@@ -120,7 +128,8 @@ void BM_AdvancePinnedToTheWalk(benchmark::State& state) {
     }
     s.ragdoll = nullptr;
     s.mesh = nullptr;
-    state.SetLabel("0.016 s in 10 substeps, bodies pinned to the walk, the program's desktop and floor");
+    state.counters["contact_points"] = benchmark::Counter(points, benchmark::Counter::kAvgIterations);
+    state.SetLabel("0.016 s in 10 substeps, bodies pinned to the walk (the frame step leaves it out)");
 }
 BENCHMARK(BM_AdvancePinnedToTheWalk)->Unit(benchmark::kMicrosecond);
 

@@ -170,6 +170,15 @@ TEST(PhysicsSimulator, ForgottenContactsAreFoundAgainByTheNextStep) {
     EXPECT_LT(D3DXVec3Length(&v), 0.05f);
 }
 
+TEST(PhysicsSimulator, SolverIterationsAreAtLeastOne) {
+    auto sim = PhysicsSimulator::CreateSimulator(small_sizes(), {0, -10, 0});
+    EXPECT_EQ(sim->SolverIterations(), 10);
+    sim->SetSolverIterations(6);
+    EXPECT_EQ(sim->SolverIterations(), 6);
+    sim->SetSolverIterations(0);
+    EXPECT_EQ(sim->SolverIterations(), 1);
+}
+
 struct Reports {
     std::vector<CollisionInfo> seen;
     static void record(const CollisionInfo& info, void* user) { static_cast<Reports*>(user)->seen.push_back(info); }
