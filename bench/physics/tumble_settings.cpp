@@ -2,7 +2,7 @@
 // passes: the same throws on the program's desktop (1280 x 1024) run to rest with each
 // setting, measured by what shows (rest time, bounces, joints pulled apart or past their
 // limits, bodies sunk into the floor, where it comes to rest) and by processor time.
-//   build/bench_tumble_settings [throws]
+//   build/bench_tumble_settings [throws [1: the program's setting only]]
 //   build/bench_tumble_settings --strobe K PREFIX   (pictures of throw K at 10, 8, 5 substeps)
 #include <algorithm>
 #include <cmath>
@@ -23,6 +23,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kMaxFrames = 12 * 60;
+long total_advances = 0;  // over every throw run
 
 struct Counted : RagdollSounds {
     int impacts = 0;
@@ -133,6 +134,7 @@ Result run_throw(int k, int substeps, int iterations, Strobe* strobe = nullptr) 
             r->Advance(kFrame, substeps);
             cpu += cpu_seconds() - t0;
             ++advances;
+            ++total_advances;
         }
         r->Update(nullptr, none);
         if (strobe && frame % 5 == 0 && frame < 150) strobe->draw(*r, frame);
@@ -186,7 +188,10 @@ int main(int argc, char** argv) {
     std::vector<Result> reference;
     std::printf("%-9s %-5s %8s %8s %6s %7s %7s %7s %7s %8s %8s %9s\n", "substeps", "iters", "us/adv", "us/sub",
                 "rest s", "impacts", "sep", "viol", "sink", "bounce", "early d", "rest x");
+    // "throws 1": only the program's setting (10 substeps, 10 passes), for instruction counts.
+    const bool program_setting_only = argc > 2 && std::atoi(argv[2]) == 1;
     for (const Setting& st : settings) {
+        if (program_setting_only && !reference.empty()) break;
         std::vector<Result> rs;
         for (int k = 0; k < throws; ++k) rs.push_back(run_throw(k, st.substeps, st.iterations));
         if (reference.empty()) reference = rs;
@@ -213,6 +218,7 @@ int main(int argc, char** argv) {
                     median(cpu), median(cpu) / st.substeps, median(rest), median(impacts), median(sep), median(viol),
                     median(sink), median(bounce), median(early), median(rest_x));
     }
+    std::printf("%ld advances in all\n", total_advances);
     std::printf("medians over %d throws; early d: the pelvis's largest distance from the 10/10 run in the first "
                 "half second; rest x: how far from the 10/10 run's rest it lay (units; the figure is 11 tall)\n",
                 throws);
