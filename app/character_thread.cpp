@@ -155,6 +155,9 @@ void run_character(App_State_Record& s, CharacterWindows& windows, FrameClock& c
             }
             if (frame_step(s, windows, clock) && !first_frame_shown) {
                 first_frame_shown = true;
+                // Both cores are busy with the tray and the sound next: the X server gets
+                // the first frame before they start.
+                windows.wait_until_presented();
                 finish_set_up(s);
                 // Start-up's scratch memory (file text, shader compiles, sound files) is free now.
                 return_freed_memory();

@@ -28,6 +28,9 @@ public:
     virtual void render(App_State_Record& state) = 0;
     // Puts the read-back image into the character window.
     virtual void present(App_State_Record& state) = 0;
+    // Returns once the window system has taken what was presented (once, after the first
+    // frame, so that start-up's remaining work does not hold it back).
+    virtual void wait_until_presented() {}
     // Closes the windows and releases the surfaces.
     virtual void destroy(App_State_Record& state) = 0;
 };

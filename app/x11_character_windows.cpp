@@ -103,6 +103,8 @@ public:
         flush_x11(*display_);
     }
 
+    void wait_until_presented() override { sync_x11(*display_); }
+
     void destroy(App_State_Record& s) override {
         set_cursor_position_query(nullptr, nullptr);
         if (grabbed_) ungrab_x11_pointer(*display_);
