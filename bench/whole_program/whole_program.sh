@@ -3,7 +3,8 @@
 # tray the toy's icon docks in), the toy and xpenguins side by side. After a warm-up it
 # measures, per process, the CPU time as a share of one core, RSS, PSS and private dirty
 # memory, the frames the toy presents a second and the time from exec to its first presented
-# frame, cold (empty shader cache) and warm. Prints the medians of the repeats and each one.
+# frame, cold (empty shader cache) and warm, and the toy's memory once more after the warm
+# start. Prints the medians of the repeats and each one.
 #
 #   bench/whole_program/whole_program.sh [-t SECONDS] [-w WARMUP] [-r REPEATS] [-B BASELINE]
 #                                        [-b BUILD_DIR] [-p PROGRAM]
@@ -22,7 +23,7 @@ while getopts "t:w:r:B:b:p:h" opt; do
     B) baseline=$OPTARG ;;
     b) build=$OPTARG ;;
     p) program=$OPTARG ;;
-    *) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 program=${program:-$build/Wobbleto_Alpha}
@@ -150,7 +151,9 @@ for r in $(seq 1 "$repeats"); do
   stop_toy
   start_toy warm
   warm=$(first_frame_ms)
-  sleep 1
+  # Memory as a user's every later start has it: the shader cache is warm by now.
+  sleep 5
+  record "$r warmtoy 0 $(memory "$toy")"
   stop_toy
   record "$r extra $fps $cold $warm $base $load_before $load_after"
   cleanup
@@ -180,6 +183,7 @@ END {
     p = order[i]
     printf "%-22s %9.2f %8.1f %8.1f %12.1f   %s\n", name[p], median(all[p " cpu"]), median(all[p " rss"]), median(all[p " pss"]), median(all[p " dirty"]), all[p " cpu"]
   }
+  printf "%-22s %9s %8.1f %8.1f %12.1f   (private dirty each repeat: %s; 5 s after a start with a warm shader cache)\n", "  the same, warm start", "", median(all["warmtoy rss"]), median(all["warmtoy pss"]), median(all["warmtoy dirty"]), all["warmtoy dirty"]
   split(all["xvfb cpu"], xs, " "); split(all["comp cpu"], cs, " ")
   for (i = 1; i <= repeats; i++) add("xc", sprintf("%.2f", xs[i] + cs[i]))
   printf "%-22s %9.2f   (%s)\n", "X server + compositor", median(all["xc"]), all["xc"]
