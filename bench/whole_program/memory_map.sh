@@ -3,7 +3,7 @@
 # the toy, lets start-up settle and prints RSS, PSS and private dirty memory of the whole
 # process (smaps_rollup), then private dirty by kind of mapping: the main heap, malloc's
 # other arenas, thread stacks, other anonymous memory, and each file's writable data
-# (relocations) and the rest of it.
+# and relocated data.
 #
 #   bench/whole_program/memory_map.sh [-b BUILD_DIR] [-p PROGRAM] [-s SETTLE] [-r REPEATS]
 #                                     [-k] [-x COMMAND] [NAME=VALUE ...]
@@ -66,7 +66,7 @@ breakdown() {
       else kind = "anonymous (arenas, mmap blocks, driver)"
     } else {
       n = name; sub(/^.*\//, "", n)
-      kind = n (perms ~ /w/ ? " (writable data)" : " (other)")
+      kind = n (perms ~ /w/ ? " (writable data)" : pd > 0 ? " (relocated, read-only since)" : " (other)")
     }
     # An arena: read-write part then the inaccessible rest of its 64 MB, 64 MB aligned.
     if (name == "" && perms ~ /^rw/ && aligned64(start)) kind = "malloc arenas (non-main)"
