@@ -4,11 +4,13 @@
 // few milliseconds of server time. Watches windows of one WM_CLASS. A watcher kept off the
 // processor for more than a frame counts low.
 //
-//   bench_frame_watch CLASS
+//   bench_frame_watch CLASS [PID_FILE]
 //
 // Prints "ready" once it watches, "first_frame_at SECONDS" (CLOCK_REALTIME, since the epoch)
 // when the first frame of a CLASS window arrives, and "mark SECONDS FRAMES" on every SIGUSR1
-// (SECONDS on CLOCK_MONOTONIC). Ends on SIGTERM or when the display goes.
+// (SECONDS on CLOCK_MONOTONIC). Ends on SIGTERM or when the display goes. With PID_FILE (the
+// program's process id, written once it is started) it also prints "first_frame_cpu_ms MS":
+// the processor time the program had used when its first frame arrived.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -54,14 +56,39 @@ std::string class_of(Display* d, Window w) {
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
+// utime + stime of every thread of the process named in the file, in milliseconds; -1 when
+// the file or the process is not there.
+long process_cpu_ms(const std::string& pid_file) {
+    FILE* f = std::fopen(pid_file.c_str(), "r");
+    if (!f) return -1;
+    long pid = 0;
+    const bool read = std::fscanf(f, "%ld", &pid) == 1;
+    std::fclose(f);
+    if (!read || pid <= 0) return -1;
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* s = std::fopen(path.c_str(), "r");
+    if (!s) return -1;
+    char line[1024] = {};
+    const bool got = std::fgets(line, sizeof line, s) != nullptr;
+    std::fclose(s);
+    const char* after_name = got ? std::strrchr(line, ')') : nullptr;
+    if (!after_name) return -1;
+    // Fields after the name: state is the 3rd of the line, utime the 14th and stime the 15th.
+    unsigned long utime = 0, stime = 0;
+    if (std::sscanf(after_name + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        return -1;
+    return static_cast<long>((utime + stime) * 1000 / static_cast<unsigned long>(sysconf(_SC_CLK_TCK)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s WM_CLASS\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s WM_CLASS [PID_FILE]\n", argv[0]);
         return 2;
     }
     const std::string wanted = argv[1];
+    const std::string pid_file = argc == 3 ? argv[2] : "";
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         std::fprintf(stderr, "frame_watch: cannot open the display\n");
@@ -130,6 +157,7 @@ int main(int argc, char** argv) {
                 if (!first_seen) {
                     first_seen = true;
                     std::printf("first_frame_at %.6f\n", clock_seconds(CLOCK_REALTIME));
+                    if (!pid_file.empty()) std::printf("first_frame_cpu_ms %ld\n", process_cpu_ms(pid_file));
                     std::fflush(stdout);
                 }
                 if (!have_frame || de.timestamp - frame_start >= kNextFrameMs) {

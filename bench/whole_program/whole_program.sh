@@ -58,7 +58,7 @@ record() { echo "$*" >>"$results"; }
 # Starts the watcher and then the toy; sets toy and watch_out, and first_at to the exec time.
 start_toy() {
   watch_out=$work/watch.$1
-  "$watcher" Wobbleto >"$watch_out" 2>/dev/null &
+  "$watcher" Wobbleto "$work/toy.pid.$1" >"$watch_out" 2>/dev/null &
   watch=$!
   pids+=("$watch")
   for _ in $(seq 100); do grep -qs ready "$watch_out" && break; sleep 0.05; done
@@ -69,6 +69,7 @@ start_toy() {
     MESA_SHADER_CACHE_DIR="$work/mesa" ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}" "$program" >"$work/toy.$1.log" 2>&1 &
   toy=$!
   pids+=("$toy")
+  echo "$toy" >"$work/toy.pid.$1"
 }
 
 first_frame_ms() {
@@ -78,10 +79,12 @@ first_frame_ms() {
     [ -n "$at" ] && break
     sleep 0.05
   done
-  # With the processor time the toy had used by then: the wall time depends on the machine's load.
+  # With the processor time the toy had used by then, read by the watcher as the frame came:
+  # the wall time depends on the machine's load.
   local used
-  used=$(cpu_ticks "$toy" 2>/dev/null || echo 0)
-  [ -n "$at" ] && awk -v a="$at" -v e="$exec_at" -v u="$used" -v k="$tick" 'BEGIN {printf "%.0f/%.0f", (a - e) * 1000, u / k * 1000}' || echo nan/nan
+  used=$(awk '/^first_frame_cpu_ms/ {print $2}' "$watch_out")
+  [ -n "$used" ] && [ "$used" -ge 0 ] || used=nan
+  [ -n "$at" ] && awk -v a="$at" -v e="$exec_at" -v u="$used" 'BEGIN {printf "%.0f/%s", (a - e) * 1000, u}' || echo nan/nan
 }
 
 mark() {
@@ -193,7 +196,7 @@ END {
   for (i = 1; i <= repeats; i++) add("ms", fs[i] > 0 ? sprintf("%.2f", ts[i] * 10 / fs[i]) : "nan")
   printf "%-22s %9.2f   (%s)\n", "toy CPU ms a frame", median(all["ms"]), all["ms"]
   printf "%-22s %9.0f   (%s)\n", "first frame ms, cold", median(all["cold"]), all["cold"]
-  printf "%-22s %9.0f   (%s; CPU ms of the toy by then, read a moment later)\n", "  CPU ms by then", median(all["coldcpu"]), all["coldcpu"]
+  printf "%-22s %9.0f   (%s; CPU ms of the toy when the frame came)\n", "  CPU ms by then", median(all["coldcpu"]), all["coldcpu"]
   printf "%-22s %9.0f   (%s)\n", "first frame ms, warm", median(all["warm"]), all["warm"]
   printf "%-22s %9.0f   (%s)\n", "  CPU ms by then", median(all["warmcpu"]), all["warmcpu"]
 }' "$results"
