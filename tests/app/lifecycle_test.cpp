@@ -9,6 +9,7 @@
 #include "app/character_windows.h"
 #include "app/commands.h"
 #include "framework/timer.h"
+#include "tests/support/manual_clock.h"
 
 namespace {
 
@@ -104,21 +105,9 @@ TEST(Lifecycle, ExitWhileOffAndDuringFade) {
     }
 }
 
-// A clock the test moves by hand.
-class FakeClock : public FrameClock {
-public:
-    double now = 100.0, last_elapsed = 100.0;
-    double absolute_time() override { return now; }
-    double elapsed_time() override {
-        double e = now - last_elapsed;
-        last_elapsed = now;
-        return e;
-    }
-};
-
 class CountingWindows : public CharacterWindows {
 public:
-    FakeClock* clock = nullptr;
+    ManualClock* clock = nullptr;
     int frames = 0;
     double waited = 0;
     App_State_Record* state = nullptr;
@@ -137,7 +126,7 @@ public:
 
 TEST(Lifecycle, LoopSleepsBetweenFramesAndRunsAboutSixtyPerSecond) {
     App_State_Record s;
-    FakeClock clock;
+    ManualClock clock;
     CountingWindows windows;
     windows.clock = &clock;
     windows.state = &s;

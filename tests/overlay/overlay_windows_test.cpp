@@ -30,6 +30,7 @@
 #include "tests/overlay/overlay_fixture.h"
 #include "tests/sound/sound_device_fake.h"
 #include "tests/support/xvfb_session.h"
+#include "tests/support/manual_clock.h"
 
 extern char** environ;
 
@@ -125,18 +126,6 @@ private:
     Window window_ = 0;
 };
 
-// A clock the test moves one 60 Hz frame per pump, so fades take frames, not seconds.
-class PumpClock : public FrameClock {
-public:
-    double now = 100.0, last = 100.0;
-    double absolute_time() override { return now; }
-    double elapsed_time() override {
-        const double e = now - last;
-        last = now;
-        return e;
-    }
-};
-
 class OverlayWindowsTest : public ::testing::Test {
 protected:
     void start(bool with_compositor) {
@@ -230,7 +219,7 @@ protected:
     std::unique_ptr<Wobbleto_Ragdoll> ragdoll_;
     std::shared_ptr<FakeDeviceLog> sound_log_;
     UI_Components* ui_ = nullptr;
-    PumpClock clock_;
+    ManualClock clock_;
     std::string old_dir_;
 };
 

@@ -17,6 +17,7 @@
 #include "overlay/gdi_slider.h"
 #include "overlay/widget_table.h"
 #include "tests/overlay/overlay_fixture.h"
+#include "tests/support/manual_clock.h"
 
 namespace {
 
@@ -503,17 +504,6 @@ TEST_F(OverlayTest, APlankMovedUpUnderARestingRagdollThrowsItUpAndDownDoesNot) {
     EXPECT_GT(down, -30.0f);  // no throw downwards either
 }
 
-class SteppedClock : public FrameClock {
-public:
-    double now = 100.0, last = 100.0;
-    double absolute_time() override { return now; }
-    double elapsed_time() override {
-        const double e = now - last;
-        last = now;
-        return e;
-    }
-};
-
 // Slow mode through the frame step: the set goes, with its panel window, and all
 // thirteen bodies leave the world; the fade step then ends fade-outs itself.
 TEST_F(OverlayTest, SlowModeDeletesTheSetAndMovesAllThirteenBodiesAway) {
@@ -522,7 +512,7 @@ TEST_F(OverlayTest, SlowModeDeletesTheSetAndMovesAllThirteenBodiesAway) {
         App_State, [&](const WidgetWindowConfig& c) { return windows_->create_widget_window(c); });
     ASSERT_NE(App_State.gdi_window, 0ul);
     App_State.ui_components->obstacles_hidden = 0;
-    SteppedClock clock;
+    ManualClock clock;
     for (int i = 0; i < 3; ++i) {
         clock.now += 0.02;
         frame_step(App_State, *windows_, clock);

@@ -20,6 +20,7 @@
 #include "physics/wobbleto_ragdoll.h"
 #include "sound/sound_effects.h"
 #include "tests/sound/sound_folder.h"
+#include "tests/support/manual_clock.h"
 
 namespace {
 
@@ -41,22 +42,11 @@ private:
     SoundFolder folder_{"lifecycle"};
 };
 
-// A clock moved by the windows' waits, and windows that note at each presented frame
-// whether the player and the running flag were there.
-class SteppedClock : public FrameClock {
-public:
-    double now = 100.0, last = 100.0;
-    double absolute_time() override { return now; }
-    double elapsed_time() override {
-        const double e = now - last;
-        last = now;
-        return e;
-    }
-};
-
+// Windows that note at each presented frame whether the player and the running flag were
+// there; their waits move the clock.
 class NotingWindows : public CharacterWindows {
 public:
-    NotingWindows(App_State_Record& s, SteppedClock& clock, int frames) : s_(s), clock_(clock), frames_(frames) {}
+    NotingWindows(App_State_Record& s, ManualClock& clock, int frames) : s_(s), clock_(clock), frames_(frames) {}
     struct Seen {
         bool player = false, running = false;
     };
@@ -77,7 +67,7 @@ public:
 
 private:
     App_State_Record& s_;
-    SteppedClock& clock_;
+    ManualClock& clock_;
     int frames_;
 };
 
@@ -87,7 +77,7 @@ TEST_F(SoundLifecycle, PlayerComesAfterTheFirstFrame) {
     for (int frames : {0, 1, 4}) {
         SCOPED_TRACE(frames);
         App_State_Record s;
-        SteppedClock clock;
+        ManualClock clock;
         NotingWindows windows(s, clock, frames);
         bool player_after_first = false;
         s.appearance_sound_request = 1;  // left from a run before: not played by this one
