@@ -238,8 +238,8 @@ int Wobbleto_Ragdoll::FadeOutRequest() {
 
 void Wobbleto_Ragdoll::Update(CCharacterMesh* mesh, const mouse_data& mouse) {
     if (obstacle_drag_frames_ > 0) --obstacle_drag_frames_;
-    if (advances_since_update_ == 0) placed_without_advance_ = true;
-    advances_since_update_ = 0;
+    if (!advanced_since_update_) placed_without_advance_ = true;
+    advanced_since_update_ = false;
     const bool after_pinned_frame = pinned_last_frame_;
     pinned_last_frame_ = PinnedToAnimation();
     contact_sounds(after_pinned_frame);

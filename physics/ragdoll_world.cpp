@@ -280,7 +280,7 @@ void Wobbleto_Ragdoll::Advance(float step, int substeps) {
         simulator_->ForgetContacts();
         placed_without_advance_ = false;
     }
-    ++advances_since_update_;
+    advanced_since_update_ = true;
     simulator_->Advance(step, substeps);
 }
 

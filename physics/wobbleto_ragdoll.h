@@ -114,7 +114,7 @@ public:
 private:
     int obstacle_drag_frames_ = 0;  // frames left in which a dragged obstacle may hit the ragdoll
     bool pinned_last_frame_ = false;  // pinned when the previous update began
-    int advances_since_update_ = 0;
+    bool advanced_since_update_ = false;
     // The pose was put on the bodies in a frame without an advance: the contacts the last
     // advance kept belong to another placement.
     bool placed_without_advance_ = false;
