@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/app_state.h"
-#include "framework/gtk/about_dialog.h"
-#include "framework/gtk/detached_process.h"
+#include "framework/backends/gtk/about_dialog.h"
+#include "framework/backends/gtk/detached_process.h"
 
 namespace {
 

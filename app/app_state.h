@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "framework/d3dx_math.h"
+#include "framework/maths/d3dx_math.h"
 #include "framework/relaxed_atomic.h"
 
 class CCharacterMesh;

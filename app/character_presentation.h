@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/render_device.h"
+#include "framework/render/render_device.h"
 #include "framework/result.h"
 
 struct App_State_Record;

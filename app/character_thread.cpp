@@ -13,8 +13,8 @@
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 #include "sound/sound_effects.h"
-#include "framework/process_memory.h"
-#include "framework/timer.h"
+#include "framework/system/process_memory.h"
+#include "framework/system/timer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/widget_window.h"
+#include "framework/windows/widget_window.h"
 
 struct App_State_Record;
 

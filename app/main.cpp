@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "framework/process_memory.h"
+#include "framework/system/process_memory.h"
 
 int main() {
     limit_allocator_arenas();

@@ -3,7 +3,7 @@
 // and the drawing of the character into its render target.
 #pragma once
 
-#include "framework/device_framework.h"
+#include "framework/render/device_framework.h"
 
 struct App_State_Record;
 class CharacterPresentation;

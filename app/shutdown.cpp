@@ -6,7 +6,7 @@
 #include "behaviour/wob_behavior.h"
 #include "model/character_mesh.h"
 #include "physics/wobbleto_ragdoll.h"
-#include "framework/device_framework.h"
+#include "framework/render/device_framework.h"
 
 void shutdown_program(App_State_Record& s) {
     stop_and_join_character_thread(s);

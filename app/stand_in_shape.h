@@ -4,6 +4,6 @@
 
 #include <memory>
 
-#include "framework/render_device.h"
+#include "framework/render/render_device.h"
 
 HRESULT make_stand_in_shape(RenderDevice* device, std::unique_ptr<MeshBuffer>* out);

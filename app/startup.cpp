@@ -21,11 +21,11 @@
 #include "behaviour/wob_behavior.h"
 #include "model/character_mesh.h"
 #include "physics/wobbleto_ragdoll.h"
-#include "framework/autostart.h"
-#include "framework/install_dir.h"
-#include "framework/instance_lock.h"
-#include "framework/gtk/main_loop.h"
-#include "framework/x11/x11_connection_loss.h"
+#include "framework/system/autostart.h"
+#include "framework/system/install_dir.h"
+#include "framework/system/instance_lock.h"
+#include "framework/backends/gtk/main_loop.h"
+#include "framework/backends/x11/x11_connection_loss.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "app/app_state.h"
 #include "app/tray_menu.h"
-#include "framework/gtk/balloon.h"
-#include "framework/gtk/tray_icon.h"
-#include "framework/timer.h"
+#include "framework/backends/gtk/balloon.h"
+#include "framework/backends/gtk/tray_icon.h"
+#include "framework/system/timer.h"
 
 namespace {
 constexpr int kBalloonIcon = 137;

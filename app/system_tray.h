@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/gtk/main_loop.h"
+#include "framework/backends/gtk/main_loop.h"
 
 class TrayIcon;
 struct App_State_Record;

@@ -4,7 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/command_queue.h"
-#include "framework/timer.h"
+#include "framework/system/timer.h"
 
 TrayWindow::TrayWindow() = default;
 

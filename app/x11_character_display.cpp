@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/x11_character_windows.h"
-#include "framework/x11/layered_window.h"
-#include "framework/x11/x11_display.h"
+#include "framework/backends/x11/layered_window.h"
+#include "framework/backends/x11/x11_display.h"
 
 std::string x11_character_display_problem() {
     const char* name = std::getenv("DISPLAY");

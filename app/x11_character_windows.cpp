@@ -8,13 +8,13 @@
 #include "app/character_alpha.h"
 #include "app/character_presentation.h"
 #include "app/scene.h"
-#include "framework/cursor_position.h"
-#include "framework/render_device.h"
+#include "framework/windows/cursor_position.h"
+#include "framework/render/render_device.h"
 #include "overlay/ui_components.h"
-#include "framework/x11/argb_widget_window.h"
-#include "framework/x11/layered_window.h"
-#include "framework/x11/x11_cursor_position.h"
-#include "framework/x11/x11_display.h"
+#include "framework/backends/x11/argb_widget_window.h"
+#include "framework/backends/x11/layered_window.h"
+#include "framework/backends/x11/x11_cursor_position.h"
+#include "framework/backends/x11/x11_display.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "behaviour/mouse_data.h"
 
 #include "app/app_state.h"
-#include "framework/cursor_position.h"
-#include "framework/ray_box.h"
+#include "framework/windows/cursor_position.h"
+#include "framework/maths/ray_box.h"
 #include "physics/ragdoll_bone.h"
 #include "physics/wobbleto_ragdoll.h"
 

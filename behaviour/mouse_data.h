@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "framework/d3dx_math.h"
+#include "framework/maths/d3dx_math.h"
 
 struct App_State_Record;
 struct RagdollBone;

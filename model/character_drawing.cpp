@@ -2,10 +2,10 @@
 #include <cstdint>
 
 #include "app/app_state.h"
-#include "framework/d3dx_mesh.h"
-#include "framework/d3dx_skin_info.h"
-#include "framework/effect.h"
-#include "framework/render_device.h"
+#include "framework/mesh/d3dx_mesh.h"
+#include "framework/mesh/d3dx_skin_info.h"
+#include "framework/effects/effect.h"
+#include "framework/render/render_device.h"
 #include "model/character_mesh.h"
 #include "model/mesh_hierarchy.h"
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "framework/animation_controller.h"
-#include "framework/d3dx_mesh.h"
-#include "framework/d3dx_skin_info.h"
-#include "framework/render_device.h"
-#include "framework/xfile/xfile_hierarchy_loader.h"
+#include "framework/animation/animation_controller.h"
+#include "framework/mesh/d3dx_mesh.h"
+#include "framework/mesh/d3dx_skin_info.h"
+#include "framework/render/render_device.h"
+#include "framework/formats/xfile/xfile_hierarchy_loader.h"
 #include "model/character_playback.h"
 #include "model/mesh_hierarchy.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/d3dx_math.h"
+#include "framework/maths/d3dx_math.h"
 #include "framework/result.h"
 
 struct MeshFrame;

@@ -1,5 +1,5 @@
 // How far the character's packed clip may stray from its keys (0..1; the tolerances are in
-// framework/animation_set_compressed.h). The loader packs the clip with it, and the
+// framework/animation/animation_set_compressed.h). The loader packs the clip with it, and the
 // generator reduces the clip's keys with it at build time, so that the loader can take
 // the file's keys as they are.
 #pragma once

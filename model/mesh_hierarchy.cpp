@@ -9,11 +9,11 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "framework/d3dx_mesh.h"
-#include "framework/d3dx_skin_info.h"
-#include "framework/device_resource_cache.h"
-#include "framework/media_search.h"
-#include "framework/texture_from_file.h"
+#include "framework/mesh/d3dx_mesh.h"
+#include "framework/mesh/d3dx_skin_info.h"
+#include "framework/render/device_resource_cache.h"
+#include "framework/system/media_search.h"
+#include "framework/render/texture_from_file.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "framework/d3dx_frame.h"
-#include "framework/d3dx_math.h"
-#include "framework/effect.h"
-#include "framework/render_device.h"
+#include "framework/mesh/d3dx_frame.h"
+#include "framework/maths/d3dx_math.h"
+#include "framework/effects/effect.h"
+#include "framework/render/render_device.h"
 
 class ID3DXMesh;
 

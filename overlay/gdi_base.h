@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/png/img_decoder.h"
-#include "framework/widget_window.h"
+#include "framework/formats/img_decoder.h"
+#include "framework/windows/widget_window.h"
 
 class GDI_BASE {
 public:

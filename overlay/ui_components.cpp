@@ -4,8 +4,8 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
-#include "framework/cursor_position.h"
-#include "framework/url_opener.h"
+#include "framework/windows/cursor_position.h"
+#include "framework/system/url_opener.h"
 #include "overlay/overlay_sound.h"
 #include "physics/wobbleto_ragdoll.h"
 

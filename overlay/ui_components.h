@@ -5,8 +5,8 @@
 #include <array>
 #include <memory>
 
-#include "framework/png/img_decoder.h"
-#include "framework/widget_window.h"
+#include "framework/formats/img_decoder.h"
+#include "framework/windows/widget_window.h"
 #include "overlay/gdi_base.h"
 #include "overlay/gdi_button.h"
 #include "overlay/gdi_slider.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/d3dx_math.h"
+#include "framework/maths/d3dx_math.h"
 
 class btRigidBody;
 class btCollisionShape;

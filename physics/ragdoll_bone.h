@@ -1,7 +1,7 @@
 // Per-body record of the ragdoll, shared with the behaviour's part picking.
 #pragma once
 
-#include "framework/d3dx_math.h"
+#include "framework/maths/d3dx_math.h"
 
 struct RagdollBone {
     D3DXMATRIX alignment;          // fixed rotation between the body's axes and its bone's axes

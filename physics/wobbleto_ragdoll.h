@@ -7,7 +7,7 @@
 #include <memory>
 #include <random>
 
-#include "framework/d3dx_math.h"
+#include "framework/maths/d3dx_math.h"
 #include "physics/physics_simulator.h"
 #include "physics/ragdoll_bone.h"
 #include "physics/ragdoll_sounds.h"

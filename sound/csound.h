@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/sound_device.h"
+#include "framework/audio/sound_device.h"
 
 class CSound {
 public:

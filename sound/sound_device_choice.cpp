@@ -1,7 +1,7 @@
 #include "sound/sound_device_choice.h"
 
 #ifdef WOBBLETO_HAVE_OPENAL
-#include "framework/openal/openal_sound_device.h"
+#include "framework/backends/openal/openal_sound_device.h"
 #endif
 
 std::unique_ptr<SoundDevice> make_sound_device() {

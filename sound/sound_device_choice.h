@@ -3,6 +3,6 @@
 
 #include <memory>
 
-#include "framework/sound_device.h"
+#include "framework/audio/sound_device.h"
 
 std::unique_ptr<SoundDevice> make_sound_device();

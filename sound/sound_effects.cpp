@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <map>
 
-#include "framework/sound_device.h"
-#include "framework/wave_file.h"
+#include "framework/audio/sound_device.h"
+#include "framework/formats/wave_file.h"
 #include "sound/sound_device_choice.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
-#include "framework/animation_controller.h"
-#include "framework/animation_set_compressed.h"
-#include "framework/animation_set_keyframed.h"
+#include "framework/animation/animation_controller.h"
+#include "framework/animation/animation_set_compressed.h"
+#include "framework/animation/animation_set_keyframed.h"
 #include "tests/animation/dense_clip.h"
 
 namespace {

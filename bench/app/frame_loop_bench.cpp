@@ -11,7 +11,7 @@
 #include "app/app_state.h"
 #include "app/character_thread.h"
 #include "app/character_windows.h"
-#include "framework/timer.h"
+#include "framework/system/timer.h"
 
 namespace {
 

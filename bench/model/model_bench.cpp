@@ -5,12 +5,12 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "framework/d3dx_mesh.h"
-#include "framework/device_framework.h"
-#include "framework/effect.h"
-#include "framework/null_render_device.h"
-#include "framework/xfile/xfile_hierarchy_loader.h"
-#include "framework/xfile/xfile_reader.h"
+#include "framework/mesh/d3dx_mesh.h"
+#include "framework/render/device_framework.h"
+#include "framework/effects/effect.h"
+#include "framework/render/null_render_device.h"
+#include "framework/formats/xfile/xfile_hierarchy_loader.h"
+#include "framework/formats/xfile/xfile_reader.h"
 #include "model/character_mesh.h"
 #include "model/mesh_hierarchy.h"
 

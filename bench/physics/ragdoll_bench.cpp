@@ -10,7 +10,7 @@
 #include "behaviour/segment_data.h"
 #include "behaviour/wob_behavior.h"
 #include "behaviour/mouse_data.h"
-#include "framework/null_render_device.h"
+#include "framework/render/null_render_device.h"
 #include "model/character_mesh.h"
 #include "model/mesh_hierarchy.h"
 #include "physics/ragdoll_tables.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/openal/openal_sound_device.h"
-#include "framework/sound_device.h"
+#include "framework/backends/openal/openal_sound_device.h"
+#include "framework/audio/sound_device.h"
 #include "sound/sound_effects.h"
 
 namespace {

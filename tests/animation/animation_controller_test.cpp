@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "framework/animation_controller.h"
+#include "framework/animation/animation_controller.h"
 #include "tests/animation/two_bone_set.h"
 
 namespace {

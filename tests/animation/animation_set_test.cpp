@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/animation_set_compressed.h"
-#include "framework/animation_set_keyframed.h"
+#include "framework/animation/animation_set_compressed.h"
+#include "framework/animation/animation_set_keyframed.h"
 #include "tests/animation/dense_clip.h"
 #include "tests/animation/two_bone_set.h"
 

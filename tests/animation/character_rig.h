@@ -10,8 +10,8 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
-#include "framework/animation_controller.h"
-#include "framework/animation_data.h"
+#include "framework/animation/animation_controller.h"
+#include "framework/animation/animation_data.h"
 #include "model/character_mesh.h"
 #include "model/character_playback.h"
 #include "model/mesh_hierarchy.h"

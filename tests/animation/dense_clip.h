@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "framework/animation_data.h"
+#include "framework/animation/animation_data.h"
 
 inline XAnimationSetData dense_clip(int bones, double seconds) {
     XAnimationSetData set;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "behaviour/segment_data.h"
-#include "framework/animation_set_compressed.h"
+#include "framework/animation/animation_set_compressed.h"
 #include "tests/animation/character_rig.h"
 
 namespace {

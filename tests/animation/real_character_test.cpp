@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "behaviour/segment_data.h"
-#include "framework/animation_set_compressed.h"
-#include "framework/xfile/xfile_document.h"
-#include "framework/xfile/xfile_reader.h"
+#include "framework/animation/animation_set_compressed.h"
+#include "framework/formats/xfile/xfile_document.h"
+#include "framework/formats/xfile/xfile_reader.h"
 #include "model/clip_lossiness.h"
 #include "tests/animation/character_rig.h"
 #include "tests/model/model_fixture.h"

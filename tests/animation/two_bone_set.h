@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "framework/animation_data.h"
+#include "framework/animation/animation_data.h"
 
 inline D3DXQUATERNION rotation_y(float degrees) {
     D3DXQUATERNION q;

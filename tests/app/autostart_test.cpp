@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/autostart.h"
-#include "framework/instance_lock.h"
+#include "framework/system/autostart.h"
+#include "framework/system/instance_lock.h"
 
 namespace {
 

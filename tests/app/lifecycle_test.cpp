@@ -8,7 +8,7 @@
 #include "app/character_thread.h"
 #include "app/character_windows.h"
 #include "app/commands.h"
-#include "framework/timer.h"
+#include "framework/system/timer.h"
 #include "tests/support/manual_clock.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "behaviour/mouse_data.h"
-#include "framework/cursor_position.h"
-#include "framework/ray_box.h"
+#include "framework/windows/cursor_position.h"
+#include "framework/maths/ray_box.h"
 #include "physics/ragdoll_bone.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/app_state.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
-#include "framework/null_render_device.h"
+#include "framework/render/null_render_device.h"
 #include "model/character_mesh.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "framework/cursor_position.h"
-#include "framework/x11/x11_cursor_position.h"
+#include "framework/windows/cursor_position.h"
+#include "framework/backends/x11/x11_cursor_position.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/colour_key_shape.h"
+#include "framework/windows/colour_key_shape.h"
 
 namespace {
 

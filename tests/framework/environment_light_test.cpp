@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "framework/dds_cube_faces.h"
-#include "framework/dds_reader.h"
-#include "framework/environment_light.h"
+#include "framework/formats/dds_cube_faces.h"
+#include "framework/formats/dds_reader.h"
+#include "framework/render/environment_light.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/d3dx_math.h"
+#include "framework/maths/d3dx_math.h"
 
 namespace {
 

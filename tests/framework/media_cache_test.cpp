@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "framework/device_resource_cache.h"
-#include "framework/effect.h"
-#include "framework/media_search.h"
-#include "framework/null_render_device.h"
-#include "framework/resource_cache.h"
+#include "framework/render/device_resource_cache.h"
+#include "framework/effects/effect.h"
+#include "framework/system/media_search.h"
+#include "framework/render/null_render_device.h"
+#include "framework/render/resource_cache.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The allocator settings the program makes at start: they only help if they take effect.
-#include "framework/process_memory.h"
+#include "framework/system/process_memory.h"
 
 #include <gtest/gtest.h>
 

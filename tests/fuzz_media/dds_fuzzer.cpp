@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "framework/dds_reader.h"
-#include "framework/texture_from_file.h"
+#include "framework/formats/dds_reader.h"
+#include "framework/render/texture_from_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TextureImages images;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "framework/effect.h"
-#include "framework/null_render_device.h"
+#include "framework/effects/effect.h"
+#include "framework/render/null_render_device.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static NullRenderDevice device;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "framework/wave_file.h"
+#include "framework/formats/wave_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     WaveData wave;

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "framework/animation_set_compressed.h"
-#include "framework/animation_set_keyframed.h"
-#include "framework/d3dx_mesh.h"
-#include "framework/d3dx_skin_info.h"
-#include "framework/xfile/xfile_hierarchy_loader.h"
-#include "framework/xfile/xfile_reader.h"
+#include "framework/animation/animation_set_compressed.h"
+#include "framework/animation/animation_set_keyframed.h"
+#include "framework/mesh/d3dx_mesh.h"
+#include "framework/mesh/d3dx_skin_info.h"
+#include "framework/formats/xfile/xfile_hierarchy_loader.h"
+#include "framework/formats/xfile/xfile_reader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/dds_reader.h"
+#include "framework/formats/dds_reader.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "app/app_state.h"
 #include "app/scene.h"
-#include "framework/dds_reader.h"
-#include "framework/device_framework.h"
-#include "framework/effect.h"
+#include "framework/formats/dds_reader.h"
+#include "framework/render/device_framework.h"
+#include "framework/effects/effect.h"
 
 namespace {
 

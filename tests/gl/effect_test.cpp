@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "framework/effect.h"
-#include "framework/effect_parser.h"
-#include "framework/null_render_device.h"
+#include "framework/effects/effect.h"
+#include "framework/effects/effect_parser.h"
+#include "framework/render/null_render_device.h"
 
 namespace {
 

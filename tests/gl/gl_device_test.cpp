@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "app/stand_in_shape.h"
-#include "framework/dds_cube_faces.h"
-#include "framework/device_framework.h"
-#include "framework/effect.h"
-#include "framework/texture_from_file.h"
+#include "framework/formats/dds_cube_faces.h"
+#include "framework/render/device_framework.h"
+#include "framework/effects/effect.h"
+#include "framework/render/texture_from_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "app/camera.h"
 #include "app/character_alpha.h"
 #include "app/scene.h"
-#include "framework/null_render_device.h"
+#include "framework/render/null_render_device.h"
 
 namespace {
 

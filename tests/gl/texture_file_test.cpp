@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "framework/dds_reader.h"
-#include "framework/png/png_reader.h"
-#include "framework/texture_from_file.h"
+#include "framework/formats/dds_reader.h"
+#include "framework/formats/png_reader.h"
+#include "framework/render/texture_from_file.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "framework/autostart.h"
+#include "framework/system/autostart.h"
 #include "uninstaller/autostart_entry.h"
 #include "uninstaller/delete_tree.h"
 #include "uninstaller/package_owner.h"

@@ -14,7 +14,7 @@
 #include "tools/gen_character/rig_contract.h"
 #include "tools/gen_character/png_file.h"
 #include "tools/gen_character/x_file_writer.h"
-#include "framework/xfile/xfile_reader.h"
+#include "framework/formats/xfile/xfile_reader.h"
 
 #ifdef WOBBLETO_HAVE_ASSIMP
 #include <assimp/Importer.hpp>

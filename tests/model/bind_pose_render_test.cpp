@@ -13,7 +13,7 @@
 #include "app/app_state.h"
 #include "app/character_presentation.h"
 #include "app/scene.h"
-#include "framework/device_framework.h"
+#include "framework/render/device_framework.h"
 #include "model/character_mesh.h"
 #include "physics/wobbleto_ragdoll.h"
 

@@ -1,8 +1,8 @@
 // Composition of both chains, skinning through the bone palette, and drawing per material.
 #include <fstream>
 
-#include "framework/d3dx_mesh.h"
-#include "framework/d3dx_skin_info.h"
+#include "framework/mesh/d3dx_mesh.h"
+#include "framework/mesh/d3dx_skin_info.h"
 #include "model_fixture.h"
 
 namespace {

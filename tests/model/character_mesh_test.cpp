@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "framework/animation_controller.h"
-#include "framework/d3dx_mesh.h"
-#include "framework/d3dx_skin_info.h"
+#include "framework/animation/animation_controller.h"
+#include "framework/mesh/d3dx_mesh.h"
+#include "framework/mesh/d3dx_skin_info.h"
 #include "model_fixture.h"
 
 namespace {

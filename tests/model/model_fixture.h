@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "framework/effect.h"
-#include "framework/null_render_device.h"
+#include "framework/effects/effect.h"
+#include "framework/render/null_render_device.h"
 #include "model/character_mesh.h"
 #include "model/mesh_hierarchy.h"
 

@@ -12,8 +12,8 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
-#include "framework/cursor_position.h"
-#include "framework/widget_window.h"
+#include "framework/windows/cursor_position.h"
+#include "framework/windows/widget_window.h"
 #include "overlay/ui_components.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/png/img_decoder.h"
+#include "framework/formats/img_decoder.h"
 #include "overlay/widget_table.h"
 #include "tests/overlay/overlay_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "app/character_windows.h"
 #include "app/frame_timing.h"
 #include "behaviour/mouse_data.h"
-#include "framework/timer.h"
+#include "framework/system/timer.h"
 #include "overlay/gdi_slider.h"
 #include "overlay/widget_table.h"
 #include "tests/overlay/overlay_fixture.h"

@@ -2,7 +2,7 @@
 // step's order of composing, the ragdoll's update and posing.
 #pragma once
 
-#include "framework/null_render_device.h"
+#include "framework/render/null_render_device.h"
 #include "model/character_mesh.h"
 #include "model/mesh_hierarchy.h"
 #include "ragdoll_fixture.h"

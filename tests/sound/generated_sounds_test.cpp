@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "framework/wave_file.h"
+#include "framework/formats/wave_file.h"
 #include "sound/sound_slot_table.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/sound_device.h"
+#include "framework/audio/sound_device.h"
 
 struct FakeDeviceLog {
     int set_volume_calls = 0;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-#include "framework/openal/openal_sound_device.h"
+#include "framework/backends/openal/openal_sound_device.h"
 #include "sound/sound_effects.h"
 #include "tests/sound/sound_folder.h"
 

@@ -16,7 +16,7 @@
 #include "app/character_thread.h"
 #include "app/character_windows.h"
 #include "app/commands.h"
-#include "framework/timer.h"
+#include "framework/system/timer.h"
 #include "physics/wobbleto_ragdoll.h"
 #include "sound/sound_effects.h"
 #include "tests/sound/sound_folder.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "framework/wave_file.h"
+#include "framework/formats/wave_file.h"
 #include "tests/sound/wave_bytes.h"
 
 using namespace wave_bytes;

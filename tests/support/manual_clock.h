@@ -1,7 +1,7 @@
 // A frame clock the test moves by hand: elapsed time is what it moved since the last ask.
 #pragma once
 
-#include "framework/timer.h"
+#include "framework/system/timer.h"
 
 class ManualClock : public FrameClock {
 public:

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/png/png_reader.h"
+#include "framework/formats/png_reader.h"
 
 namespace {
 

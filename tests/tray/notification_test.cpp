@@ -7,7 +7,7 @@
 
 #include "app/system_tray.h"
 #include "app/tray_window.h"
-#include "framework/gtk/main_loop.h"
+#include "framework/backends/gtk/main_loop.h"
 #include "tests/tray/tray_session.h"
 
 namespace {

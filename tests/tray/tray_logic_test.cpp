@@ -8,11 +8,11 @@
 
 #include "app/app_state.h"
 #include "app/balloon_schedule.h"
-#include "framework/timer.h"
+#include "framework/system/timer.h"
 #include "app/command_queue.h"
 #include "app/commands.h"
 #include "app/tray_menu.h"
-#include "framework/gtk/main_loop.h"
+#include "framework/backends/gtk/main_loop.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "app/character_presentation.h"
 #include "app/scene.h"
 #include "app/x11_character_windows.h"
-#include "framework/device_framework.h"
+#include "framework/render/device_framework.h"
 #include "physics/wobbleto_ragdoll.h"
 #include "tests/support/xvfb_session.h"
 

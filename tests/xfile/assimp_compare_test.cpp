@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "framework/xfile/xfile_reader.h"
+#include "framework/formats/xfile/xfile_reader.h"
 #include "x_encoding.h"
 
 namespace {

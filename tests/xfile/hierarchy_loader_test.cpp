@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/d3dx_mesh.h"
-#include "framework/d3dx_skin_info.h"
-#include "framework/xfile/xfile_hierarchy_loader.h"
-#include "framework/xfile/xfile_reader.h"
+#include "framework/mesh/d3dx_mesh.h"
+#include "framework/mesh/d3dx_skin_info.h"
+#include "framework/formats/xfile/xfile_hierarchy_loader.h"
+#include "framework/formats/xfile/xfile_reader.h"
 #include "x_encoding.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Software skinning against hand-computed results.
 #include <gtest/gtest.h>
 
-#include "framework/d3dx_mesh.h"
-#include "framework/d3dx_skin_info.h"
+#include "framework/mesh/d3dx_mesh.h"
+#include "framework/mesh/d3dx_skin_info.h"
 
 namespace {
 

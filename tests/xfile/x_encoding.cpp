@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "framework/xfile/xfile_lexer.h"
+#include "framework/formats/xfile/xfile_lexer.h"
 
 namespace {
 

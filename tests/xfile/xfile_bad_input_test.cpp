@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "framework/xfile/xfile_reader.h"
+#include "framework/formats/xfile/xfile_reader.h"
 #include "x_encoding.h"
 
 namespace {

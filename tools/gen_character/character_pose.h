@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "framework/d3dx_math.h"
+#include "framework/maths/d3dx_math.h"
 #include "tools/gen_character/skeleton.h"
 
 struct ArmPose {

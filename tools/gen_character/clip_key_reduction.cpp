@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/animation_set_keyframed.h"
-#include "framework/xfile/xfile_document.h"
-#include "framework/xfile/xfile_reader.h"
+#include "framework/animation/animation_set_keyframed.h"
+#include "framework/formats/xfile/xfile_document.h"
+#include "framework/formats/xfile/xfile_reader.h"
 #include "tools/gen_character/character_model.h"
 #include "tools/gen_character/x_file_writer.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/animation_set_compressed.h"
+#include "framework/animation/animation_set_compressed.h"
 
 struct CharacterModel;
 

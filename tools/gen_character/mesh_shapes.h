@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/d3dx_math.h"
+#include "framework/maths/d3dx_math.h"
 
 // (frame index, weight) pairs; normalised when the mesh is finished.
 using Influences = std::vector<std::pair<int, float>>;

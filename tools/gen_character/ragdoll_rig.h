@@ -3,7 +3,7 @@
 // that frame's parent, and the intermediate frames it blends.
 #pragma once
 
-#include "framework/d3dx_math.h"
+#include "framework/maths/d3dx_math.h"
 
 // Three floats as the tables write them.
 struct TableVector {

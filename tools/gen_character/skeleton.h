@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/d3dx_math.h"
+#include "framework/maths/d3dx_math.h"
 
 // Frame indices the rest of the generator refers to by name.
 enum FrameIndex : int {

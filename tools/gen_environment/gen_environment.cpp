@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "framework/dds_cube_faces.h"
-#include "framework/dds_reader.h"
+#include "framework/formats/dds_cube_faces.h"
+#include "framework/formats/dds_reader.h"
 
 namespace {
 

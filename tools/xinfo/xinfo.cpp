@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "framework/d3dx_mesh.h"
-#include "framework/d3dx_skin_info.h"
-#include "framework/xfile/xfile_hierarchy_loader.h"
+#include "framework/mesh/d3dx_mesh.h"
+#include "framework/mesh/d3dx_skin_info.h"
+#include "framework/formats/xfile/xfile_hierarchy_loader.h"
 
 namespace {
 

@@ -1,0 +1,222 @@
+#include "framework/backends/x11/argb_widget_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/windows/alpha_shape.h"
+#include "framework/backends/x11/x11_display_record.h"
+
+namespace {
+
+// Without a compositor only pixels this opaque are shown (and clicked).
+constexpr std::uint8_t kCutOutAlpha = 128;
+
+std::atomic<bool> fallback_reported{false};
+std::atomic<bool> visual_failure_reported{false};
+
+Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+void set_hints(Display* d, Window w, const WidgetWindowConfig& c) {
+    XClassHint class_hint;
+    class_hint.res_name = const_cast<char*>(c.class_name.c_str());
+    class_hint.res_class = const_cast<char*>(c.class_name.c_str());
+    XSetClassHint(d, w, &class_hint);
+    XStoreName(d, w, c.class_name.c_str());
+    XChangeProperty(d, w, atom(d, "_NET_WM_NAME"), atom(d, "UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(c.class_name.c_str()),
+                    static_cast<int>(c.class_name.size()));
+    Atom states[] = {atom(d, "_NET_WM_STATE_ABOVE"), atom(d, "_NET_WM_STATE_SKIP_TASKBAR"),
+                     atom(d, "_NET_WM_STATE_SKIP_PAGER")};
+    XChangeProperty(d, w, atom(d, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states), 3);
+    Atom type = atom(d, "_NET_WM_WINDOW_TYPE_UTILITY");
+    XChangeProperty(d, w, atom(d, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+    if (c.owner) XSetTransientForHint(d, w, c.owner);
+}
+
+void set_shape(Display* d, Window w, int kind, const std::vector<ShapeRect>& shape) {
+    static_assert(sizeof(XRectangle) == sizeof(ShapeRect), "XRectangle is four shorts");
+    std::vector<XRectangle> xr(shape.size());
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        xr[i] = XRectangle{shape[i].x, shape[i].y, static_cast<unsigned short>(shape[i].width),
+                           static_cast<unsigned short>(shape[i].height)};
+    XShapeCombineRectangles(d, w, kind, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet, YXBanded);
+}
+
+class ArgbWidgetWindow final : public WidgetWindow {
+public:
+    ArgbWidgetWindow(Display* d, Window w, Colormap colormap, Visual* visual, bool composited, unsigned long stack_below,
+                     const WidgetWindowConfig& c)
+        : d_(d), window_(w), colormap_(colormap), visual_(visual), composited_(composited),
+          stack_below_(stack_below), x_(c.x), y_(c.y) {}
+
+    ~ArgbWidgetWindow() override {
+        if (captured_) XUngrabPointer(d_, CurrentTime);
+        // X destroys windows at once: nothing to wait for.
+        XDestroyWindow(d_, window_);
+        XFreeColormap(d_, colormap_);
+        XFlush(d_);
+    }
+
+    unsigned long id() const override { return window_; }
+
+    void SetImage(const std::uint32_t* pixels, int width, int height) override {
+        if (!pixels || width <= 0 || height <= 0) return;
+        // Without a compositor the alpha byte is not looked at: the shown pixels get their
+        // straight colours back, so edges are not darkened.
+        std::vector<std::uint32_t> shown(pixels, pixels + static_cast<std::size_t>(width) * height);
+        if (!composited_)
+            for (std::uint32_t& p : shown) p = straight_colour(p);
+        Pixmap pixmap = XCreatePixmap(d_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height), 32);
+        GC gc = XCreateGC(d_, pixmap, 0, nullptr);
+        XImage* image = XCreateImage(d_, visual_, 32, ZPixmap, 0, reinterpret_cast<char*>(shown.data()),
+                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
+        if (image) {
+            image->byte_order = LSBFirst;  // B, G, R, A in memory
+            XPutImage(d_, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+            image->data = nullptr;  // the vector owns the pixels
+            XDestroyImage(image);
+        }
+        XFreeGC(d_, gc);
+        // The server keeps the background and repaints from it on every exposure.
+        XSetWindowBackgroundPixmap(d_, window_, pixmap);
+        XFreePixmap(d_, pixmap);
+        XResizeWindow(d_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XClearWindow(d_, window_);
+        const auto shape = alpha_shape(pixels, width, height, composited_ ? 1 : kCutOutAlpha);
+        if (!composited_) set_shape(d_, window_, ShapeBounding, shape);
+        set_shape(d_, window_, ShapeInput, shape);
+    }
+
+    void Draw(int x, int y, std::uint8_t alpha) override {
+        if (alpha == 0) {
+            if (mapped_) XUnmapWindow(d_, window_);
+            mapped_ = false;
+            return;
+        }
+        if (x != x_ || y != y_) XMoveWindow(d_, window_, x, y);
+        x_ = x;
+        y_ = y;
+        if (alpha != alpha_) set_opacity(alpha);
+        if (!mapped_) {
+            XMapWindow(d_, window_);
+            stack();
+            mapped_ = true;
+        }
+    }
+
+    void CapturePointer() override {
+        XGrabPointer(d_, window_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
+        captured_ = true;
+    }
+
+    void ReleasePointer() override {
+        XUngrabPointer(d_, CurrentTime);
+        captured_ = false;
+    }
+
+private:
+    static std::uint32_t straight_colour(std::uint32_t p) {
+        const std::uint32_t a = p >> 24;
+        if (a == 0) return 0;
+        std::uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            std::uint32_t c = ((p >> shift & 0xFF) * 255 + a / 2) / a;
+            out |= (c > 255 ? 255 : c) << shift;
+        }
+        return out;
+    }
+
+    void set_opacity(std::uint8_t alpha) {
+        alpha_ = alpha;
+        Atom opacity_atom = atom(d_, "_NET_WM_WINDOW_OPACITY");
+        if (alpha == 255) {
+            XDeleteProperty(d_, window_, opacity_atom);
+            return;
+        }
+        unsigned long opacity = static_cast<unsigned long>(alpha) * 0x01010101ul;
+        XChangeProperty(d_, window_, opacity_atom, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&opacity), 1);
+    }
+
+    // Above every other window but the character's, which stays on top of the overlay.
+    void stack() {
+        if (!stack_below_) {
+            XRaiseWindow(d_, window_);
+            return;
+        }
+        XWindowChanges changes{};
+        changes.sibling = stack_below_;
+        changes.stack_mode = Below;
+        XConfigureWindow(d_, window_, CWSibling | CWStackMode, &changes);
+    }
+
+    Display* d_;
+    Window window_;
+    Colormap colormap_;
+    Visual* visual_;
+    bool composited_;
+    unsigned long stack_below_;
+    int x_, y_;
+    int alpha_ = 255;  // no opacity property yet: opaque
+    bool mapped_ = false;
+    bool captured_ = false;
+};
+
+}  // namespace
+
+bool x11_compositor_running(X11Display& x) {
+    Display* d = x.display;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
+    return XGetSelectionOwner(d, atom(d, name.c_str())) != None;
+}
+
+std::unique_ptr<WidgetWindow> create_argb_widget_window(X11Display& x, const WidgetWindowConfig& c,
+                                                        unsigned long stack_below) {
+    Display* d = x.display;
+    const int screen = DefaultScreen(d);
+    XVisualInfo info;
+    int event_base = 0, error_base = 0;
+    if (!XShapeQueryExtension(d, &event_base, &error_base) || !XMatchVisualInfo(d, screen, 32, TrueColor, &info) ||
+        info.red_mask != 0xFF0000 || info.green_mask != 0xFF00 || info.blue_mask != 0xFF) {
+        if (!visual_failure_reported.exchange(true))
+            std::fprintf(stderr, "The display has no 32-bit ARGB visual or no SHAPE extension: the overlay "
+                                 "controls are not shown.\n");
+        return nullptr;
+    }
+    const bool composited = x11_compositor_running(x);
+    if (!composited && !fallback_reported.exchange(true))
+        std::fprintf(stderr, "No compositor runs: the overlay controls are shown cut out, without soft edges "
+                             "or fades.\n");
+    Colormap colormap = XCreateColormap(d, RootWindow(d, screen), info.visual, AllocNone);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = 0;  // transparent until the image arrives
+    a.border_pixel = 0;
+    a.colormap = colormap;
+    a.event_mask = ButtonPressMask | ButtonReleaseMask;
+    const int width = c.width > 0 ? c.width : 1, height = c.height > 0 ? c.height : 1;
+    Window w = XCreateWindow(d, RootWindow(d, screen), c.x, c.y, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 0, 32, InputOutput, info.visual,
+                             CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &a);
+    if (!w) {
+        XFreeColormap(d, colormap);
+        return nullptr;
+    }
+    set_hints(d, w, c);
+    // Nothing to click until the image arrives.
+    XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+    if (!composited) XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+    return std::make_unique<ArgbWidgetWindow>(d, w, colormap, info.visual, composited, stack_below, c);
+}

@@ -1,0 +1,19 @@
+// The overlay's widget windows on X11: override-redirect windows of depth 32 on the
+// screen's ARGB visual. Under a compositor the premultiplied image blends with what lies
+// below and the whole-window alpha is _NET_WM_WINDOW_OPACITY; clicks pass through the
+// transparent pixels (the input shape). Without a compositor the window is cut out at
+// alpha 128, so soft shadows do not turn into dark halos.
+#pragma once
+
+#include <memory>
+
+#include "framework/windows/widget_window.h"
+#include "framework/backends/x11/x11_display.h"
+
+// Null (with one line on stderr) when the display has no 32-bit true-colour visual or
+// no SHAPE extension. stack_below: a window that must stay above this one (0 for none).
+std::unique_ptr<WidgetWindow> create_argb_widget_window(X11Display& display, const WidgetWindowConfig& config,
+                                                        unsigned long stack_below);
+
+// True when a compositing manager owns the screen's _NET_WM_CM_S selection.
+bool x11_compositor_running(X11Display& display);
