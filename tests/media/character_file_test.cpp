@@ -134,7 +134,7 @@ TEST(CharacterFile, SkinWeightsAreFewSumToOneAndBlendAtTheJoints) {
     // Joints that bend are blended: some vertices follow both bones about evenly.
     auto bone_index = [&](const char* name) {
         for (size_t b = 0; b < file.bones.size(); ++b)
-            if (file.bones[b].frame == name) return static_cast<int>(b);
+            if (file.bones[b].bone_name == name) return static_cast<int>(b);
         return -1;
     };
     const std::pair<const char*, const char*> joints[] = {{"UpperArm_L", "Forearm_L"}, {"UpperArm_R", "Forearm_R"},
@@ -196,13 +196,19 @@ TEST(CharacterFile, MeshIsSmoothTexturedAndFacesOutward) {
 TEST(CharacterFile, ClipIsSampledThirtyTimesASecondOverEverySegment) {
     const XFileCharacter& file = written_character();
     ASSERT_EQ(file.sets.size(), 1u);
-    const XFileAnimationSet& set = file.sets[0];
+    const XAnimationSetData& set = file.sets[0];
     ASSERT_GE(set.animations.size(), 31u);
-    EXPECT_EQ(set.animations[kRootMotionAnimation].frame, "Pelvis");
+    EXPECT_EQ(set.animations[kRootMotionAnimation].frame_name, "Pelvis");
     ASSERT_GT(file.ticks_per_second, 0);
+    auto ticks_of = [](const auto& keys) {
+        std::vector<double> ticks;
+        for (const auto& k : keys) ticks.push_back(k.time);
+        return ticks;
+    };
     double period = 0;
-    for (const XFileAnimation& a : set.animations)
-        for (const XFileKeys& k : a.keys) period = std::max(period, k.ticks.back() / file.ticks_per_second);
+    for (const XAnimationData& a : set.animations)
+        for (const std::vector<double>& ticks : {ticks_of(a.scale_keys), ticks_of(a.rotation_keys), ticks_of(a.translation_keys)})
+            if (!ticks.empty()) period = std::max(period, ticks.back() / file.ticks_per_second);
 
     const CharacterModel model = build_character_model();
     const AnimationTrack& root = model.tracks[kRootMotionAnimation];
@@ -215,10 +221,17 @@ TEST(CharacterFile, ClipIsSampledThirtyTimesASecondOverEverySegment) {
     size_t file_keys = 0, sampled_keys = 0;
     for (const AnimationTrack& t : model.tracks) sampled_keys += t.rotations.size() + t.translations.size();
     for (size_t a = 0; a < set.animations.size(); ++a) {
-        for (const XFileKeys& k : set.animations[a].keys) {
-            if (k.type == 1) continue;  // scale stays 1
-            SCOPED_TRACE(set.animations[a].frame + " key type " + std::to_string(k.type));
-            const std::vector<int>& sampled = k.type == 0 ? model.tracks[a].rotation_ticks : model.tracks[a].translation_ticks;
+        // Scale stays 1: only rotations and translations are checked.
+        const struct {
+            const char* kind;
+            std::vector<double> ticks;
+            const std::vector<int>& sampled;
+        } tracks[] = {{"rotation", ticks_of(set.animations[a].rotation_keys), model.tracks[a].rotation_ticks},
+                      {"translation", ticks_of(set.animations[a].translation_keys), model.tracks[a].translation_ticks}};
+        for (const auto& k : tracks) {
+            if (k.ticks.empty()) continue;  // no keys of this kind in the file
+            SCOPED_TRACE(set.animations[a].frame_name + " " + k.kind + " keys");
+            const std::vector<int>& sampled = k.sampled;
             ASSERT_GE(k.ticks.size(), 2u);
             EXPECT_EQ(k.ticks.front(), sampled.front());
             EXPECT_EQ(k.ticks.back(), sampled.back());
@@ -284,7 +297,7 @@ TEST(CharacterFile, AssimpReadsTheSameCharacter) {
     EXPECT_EQ(mesh->mNumBones, file.bones.size());
     std::set<std::string> bones, file_bones;
     for (unsigned b = 0; b < mesh->mNumBones; ++b) bones.insert(mesh->mBones[b]->mName.C_Str());
-    for (const XFileSkinBone& b : file.bones) file_bones.insert(b.frame);
+    for (const XSkinWeightsData& b : file.bones) file_bones.insert(b.bone_name);
     EXPECT_EQ(bones, file_bones);
 
     ASSERT_EQ(scene->mNumAnimations, 1u);
@@ -292,8 +305,9 @@ TEST(CharacterFile, AssimpReadsTheSameCharacter) {
     ASSERT_EQ(anim->mNumChannels, file.sets[0].animations.size());
     EXPECT_STREQ(anim->mChannels[kRootMotionAnimation]->mNodeName.C_Str(), "Pelvis");
     EXPECT_DOUBLE_EQ(anim->mTicksPerSecond, file.ticks_per_second);
-    const XFileKeys& rotation = file.sets[0].animations[kRootMotionAnimation].keys[0];
-    EXPECT_DOUBLE_EQ(anim->mDuration, rotation.ticks.back());
+    const std::vector<XQuaternionKey>& rotation = file.sets[0].animations[kRootMotionAnimation].rotation_keys;
+    ASSERT_FALSE(rotation.empty());
+    EXPECT_DOUBLE_EQ(anim->mDuration, rotation.back().time);
 
     // Rotation keys mean to Assimp what they mean to the writer: a frame whose keys hold
     // its own bind matrix gets back the node's own rotation (whatever axes Assimp uses).
@@ -351,5 +365,46 @@ TEST(CharacterModel, MeshDetailChangesOnlyTheDensity) {
         EXPECT_TRUE(check_rig_contract(describe_model_rig(*m)).empty());
         for (const auto& f : m->mesh.faces)
             for (std::uint32_t i : f) ASSERT_LT(i, m->mesh.vertices.size());
+    }
+}
+
+// The generator's read-back goes through the program's reader; what that reader would
+// only take after a repair, or what is not one triangle mesh, stops the generator.
+TEST(CharacterReadBack, RefusesFilesTheGeneratorWouldNotWrite) {
+    auto file = [](const std::string& faces, const std::string& normals) {
+        return "xof 0303txt 0032\nFrame Root {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
+               " Mesh Body {\n  4; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;;\n  " +
+               faces + "\n  MeshNormals {\n   4; 0;0;1;, 0;0;1;, 0;0;1;, 0;0;1;;\n   " + normals +
+               "\n  }\n }\n}\n";
+    };
+    const std::string triangles = "2; 3;0,1,2;, 3;1,3,2;;";
+    XFileCharacter character;
+    std::string error;
+    ASSERT_TRUE(read_character_text(file(triangles, triangles), &character, &error)) << error;
+    EXPECT_EQ(character.faces.size(), 2u);
+    EXPECT_EQ(character.normals.size(), 4u);
+    EXPECT_EQ(character.frames[character.root].name, "Root");
+    EXPECT_EQ(character.mesh_frame, character.root);
+
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"a quad", file("1; 4;0,1,3,2;;", "1; 4;0,1,3,2;;"), "not a triangle"},
+        {"normals on other corners", file(triangles, "2; 3;0,1,2;, 3;1,2,3;;"), "normals do not match"},
+        {"normals the reader drops", file(triangles, "1; 3;0,1,2;;"), "repaired"},
+        {"a bone weighting a missing vertex",
+         "xof 0303txt 0032\nFrame Root {\n Mesh Body {\n  3; 0;0;0;, 1;0;0;, 0;1;0;;\n  1; 3;0,1,2;;\n"
+         "  SkinWeights { \"Root\"; 1; 7; 1.0; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n }\n}\n",
+         "repaired"},
+        {"no frames", "xof 0303txt 0032\n", "no frames"},
+        {"not a .X file", "hello", ""},
+    };
+    for (const auto& c : cases) {
+        error.clear();
+        EXPECT_FALSE(read_character_text(c.text, &character, &error)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        EXPECT_FALSE(error.empty()) << c.what;
     }
 }

@@ -174,7 +174,7 @@ TEST(RootMotion, EveryPlaylistLeavesTheDesktopWithinTwoMinutes) {
 
 float rotation_gap(const XFileCharacter& file, double a, double b) {
     float worst = 0;
-    for (const XFileAnimation& anim : file.sets[0].animations) {
+    for (const XAnimationData& anim : file.sets[0].animations) {
         D3DXMATRIX ma = sample_animation(anim, a * file.ticks_per_second), mb = sample_animation(anim, b * file.ticks_per_second);
         D3DXQUATERNION qa, qb;
         D3DXQuaternionRotationMatrix(&qa, &ma);

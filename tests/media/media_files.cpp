@@ -22,7 +22,7 @@ const XFileCharacter& written_character() {
     static bool loaded = false;
     if (!loaded) {
         std::string error;
-        loaded = read_x_file(media_path(kCharacterFileName), &file, &error);
+        loaded = read_character_file(media_path(kCharacterFileName), &file, &error);
         if (!loaded) ADD_FAILURE() << error;
     }
     return file;

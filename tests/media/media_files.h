@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tools/gen_character/life_clip.h"
-#include "tools/gen_character/x_text_reader.h"
+#include "tools/gen_character/x_file_character.h"
 
 std::string media_path(const std::string& name);
 std::string read_bytes(const std::string& path);

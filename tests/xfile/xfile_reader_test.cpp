@@ -52,6 +52,12 @@ void expect_same_frames(const std::vector<XFrameData>& a, const std::vector<XFra
                 for (std::size_t d = 0; d < x.materials[k].effect_defaults.size(); ++d)
                     EXPECT_EQ(x.materials[k].effect_defaults[d].value, y.materials[k].effect_defaults[d].value);
             }
+            ASSERT_EQ(x.skin_header.has_value(), y.skin_header.has_value());
+            if (x.skin_header) {
+                EXPECT_EQ(x.skin_header->max_weights_per_vertex, y.skin_header->max_weights_per_vertex);
+                EXPECT_EQ(x.skin_header->max_weights_per_face, y.skin_header->max_weights_per_face);
+                EXPECT_EQ(x.skin_header->bones, y.skin_header->bones);
+            }
             ASSERT_EQ(x.skin_weights.size(), y.skin_weights.size());
             for (std::size_t s = 0; s < x.skin_weights.size(); ++s) {
                 EXPECT_EQ(x.skin_weights[s].bone_name, y.skin_weights[s].bone_name);
@@ -139,6 +145,11 @@ TEST(XFileReader, ReadsFramesMeshMaterialsSkinAndAnimationFromText) {
     EXPECT_FLOAT_EQ(red.power, 8.0f);
     EXPECT_FALSE(red.texture_filename.has_value());
 
+    // The skin header is kept as declared, for tools that check what a writer wrote.
+    ASSERT_TRUE(mesh.skin_header.has_value());
+    EXPECT_EQ(mesh.skin_header->max_weights_per_vertex, 2u);
+    EXPECT_EQ(mesh.skin_header->max_weights_per_face, 3u);
+    EXPECT_EQ(mesh.skin_header->bones, 2u);
     ASSERT_EQ(mesh.skin_weights.size(), 2u);
     EXPECT_EQ(mesh.skin_weights[0].bone_name, "Hip");
     EXPECT_EQ(mesh.skin_weights[0].vertices, (std::vector<std::uint32_t>{0, 1, 2, 3}));

@@ -18,7 +18,7 @@
 #include "tools/gen_character/skin_texture.h"
 #include "tools/gen_character/skin_tiles.h"
 #include "tools/gen_character/x_file_writer.h"
-#include "tools/gen_character/x_text_reader.h"
+#include "tools/gen_character/x_file_character.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
 
     // Check what will be written, read back from its own text.
     XFileCharacter file;
-    if (ok && !read_x_text(text, &file, &error)) ok = report("written file", {error});
+    if (ok && !read_character_text(text, &file, &error)) ok = report("written file", {error});
     ok = ok && report("written file", check_rig_contract(describe_file_rig(file)));
     if (!ok) {
         fs::remove(dir / kCharacterFileName, ec);

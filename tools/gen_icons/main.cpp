@@ -13,7 +13,7 @@
 #include "tools/gen_character/png_file.h"
 #include "tools/gen_character/skin_tiles.h"
 #include "tools/gen_character/x_file_writer.h"
-#include "tools/gen_character/x_text_reader.h"
+#include "tools/gen_character/x_file_character.h"
 #include "tools/gen_icons/rgba_image.h"
 #include "tools/preview/file_poser.h"
 #include "tools/preview/software_rasteriser.h"
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     XFileCharacter file;
     RgbImage texture;
     std::string error;
-    if (!read_x_file(media + "/" + kCharacterFileName, &file, &error) ||
+    if (!read_character_file(media + "/" + kCharacterFileName, &file, &error) ||
         !read_png(media + "/" + (file.texture.empty() ? kSkinTextureName : file.texture), &texture, &error)) {
         std::fprintf(stderr, "gen_icons: %s\n", error.c_str());
         return 1;

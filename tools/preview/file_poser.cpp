@@ -4,11 +4,11 @@ FilePoser::FilePoser(const XFileCharacter& file) : file_(file), animation_of_slo
     if (!file.sets.empty())
         for (size_t a = 0; a < file.sets[0].animations.size(); ++a)
             for (size_t s = 0; s < file.frames.size(); ++s)
-                if (file.frames[s].name == file.sets[0].animations[a].frame) animation_of_slot_[s] = static_cast<int>(a);
-    for (const XFileSkinBone& b : file.bones) {
+                if (file.frames[s].name == file.sets[0].animations[a].frame_name) animation_of_slot_[s] = static_cast<int>(a);
+    for (const XSkinWeightsData& b : file.bones) {
         int slot = -1;
         for (size_t s = 0; s < file.frames.size(); ++s)
-            if (file.frames[s].name == b.frame) slot = static_cast<int>(s);
+            if (file.frames[s].name == b.bone_name) slot = static_cast<int>(s);
         bone_slot_.push_back(slot);
     }
     for (const auto& f : file.faces) indices_.insert(indices_.end(), f.begin(), f.end());
@@ -35,7 +35,7 @@ std::vector<ShadedVertex> FilePoser::skin(double seconds, bool animate, D3DXVECT
     std::vector<D3DXVECTOR3> normals(out.size(), D3DXVECTOR3(0, 0, 0));
     for (auto& v : out) v.position = D3DXVECTOR3(0, 0, 0);
     for (size_t b = 0; b < file_.bones.size(); ++b) {
-        const XFileSkinBone& bone = file_.bones[b];
+        const XSkinWeightsData& bone = file_.bones[b];
         for (size_t i = 0; i < bone.vertices.size(); ++i) {
             std::uint32_t vi = bone.vertices[i];
             D3DXVECTOR3 p, n;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tools/gen_character/x_text_reader.h"
+#include "tools/gen_character/x_file_character.h"
 #include "tools/preview/software_rasteriser.h"
 
 class FilePoser {

@@ -12,7 +12,7 @@
 #include "tools/gen_character/behaviour_file.h"
 #include "tools/gen_character/skin_tiles.h"
 #include "tools/gen_character/x_file_writer.h"
-#include "tools/gen_character/x_text_reader.h"
+#include "tools/gen_character/x_file_character.h"
 #include "tools/preview/file_poser.h"
 #include "tools/gen_character/png_file.h"
 #include "tools/preview/software_rasteriser.h"
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 
     XFileCharacter file;
     std::string error;
-    if (!read_x_file(media + "/" + kCharacterFileName, &file, &error)) return fail(error);
+    if (!read_character_file(media + "/" + kCharacterFileName, &file, &error)) return fail(error);
     if (file.positions.empty() || file.normals.size() != file.positions.size() || file.uvs.size() != file.positions.size())
         return fail("the character file has no complete mesh");
     RgbImage texture;

@@ -41,6 +41,13 @@ struct XFaceList {
     std::size_t face_count() const { return face_start.size() - 1; }
 };
 
+// What the file's skin header declares; the loader derives its own from the weights.
+struct XSkinMeshHeaderData {
+    std::uint32_t max_weights_per_vertex = 0;
+    std::uint32_t max_weights_per_face = 0;
+    std::uint32_t bones = 0;
+};
+
 struct XMeshData {
     std::string name;
     std::vector<D3DXVECTOR3> positions;
@@ -53,6 +60,7 @@ struct XMeshData {
     std::vector<XMaterialData> materials;
     std::vector<std::uint32_t> face_materials;  // one per face when materials are present
     std::vector<XSkinWeightsData> skin_weights;
+    std::optional<XSkinMeshHeaderData> skin_header;
 };
 
 struct XFrameData {

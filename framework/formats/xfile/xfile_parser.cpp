@@ -65,6 +65,7 @@ private:
     bool parse_material(XMaterialData* mat);
     bool parse_effect_instance(XMaterialData* mat);
     bool parse_effect_param(const std::string& id, XMaterialData* mat);
+    bool parse_skin_header(XMeshData* m);
     bool parse_skin_weights(XMeshData* m);
     bool parse_animation_set(XAnimationSetData* set);
     bool parse_animation(XAnimationData* anim);
@@ -301,8 +302,9 @@ bool Parser::parse_mesh(XMeshData* m) {
             if (iequals(id, "MeshTextureCoords")) return open_object(id, nullptr) && parse_texcoords(m);
             if (iequals(id, "MeshMaterialList")) return open_object(id, nullptr) && parse_material_list(m);
             if (iequals(id, "SkinWeights")) return open_object(id, nullptr) && parse_skin_weights(m);
+            if (iequals(id, "XSkinMeshHeader")) return open_object(id, nullptr) && parse_skin_header(m);
             if (iequals(id, "DeclData")) warn("DeclData is not read; normals are computed instead");
-            return skip_object(id);  // XSkinMeshHeader and VertexDuplicationIndices are derived anyway
+            return skip_object(id);  // VertexDuplicationIndices are derived anyway
         },
         [](const std::string&) { return true; });
 }
@@ -442,6 +444,16 @@ bool Parser::parse_effect_param(const std::string& id, XMaterialData* mat) {
     }
     mat->effect_defaults.push_back(std::move(d));
     return parse_children(id.c_str(), [&](const std::string& c) { return skip_object(c); },
+                          [](const std::string&) { return true; });
+}
+
+bool Parser::parse_skin_header(XMeshData* m) {
+    XSkinMeshHeaderData h;
+    if (!read_uint(&h.max_weights_per_vertex, "a skin header count") ||
+        !read_uint(&h.max_weights_per_face, "a skin header count") || !read_uint(&h.bones, "a skin header count"))
+        return false;
+    m->skin_header = h;
+    return parse_children("XSkinMeshHeader", [&](const std::string& c) { return skip_object(c); },
                           [](const std::string&) { return true; });
 }
 

@@ -1,6 +1,7 @@
-// A small reader for the text .X files this generator writes, so that the checks and
-// the preview look at the written file rather than at the generator's memory. It reads
-// frames, one mesh with its skin, materials and keyframed animation sets.
+// The generator's view of a character .X file, read through the program's own .X reader,
+// so that the checks and the preview look at the written file as the program will see it
+// rather than at the generator's memory: the frames as a skeleton, the one mesh with its
+// skin and material, and the animation sets.
 #pragma once
 
 #include <array>
@@ -9,31 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "framework/formats/xfile/xfile_document.h"
 #include "tools/gen_character/rig_contract.h"
 #include "tools/gen_character/skeleton.h"
-
-struct XFileKeys {
-    int type = 0;                            // 0 rotation, 1 scale, 2 position, 4 matrix
-    std::vector<double> ticks;
-    std::vector<std::vector<float>> values;
-};
-
-struct XFileAnimation {
-    std::string frame;
-    std::vector<XFileKeys> keys;
-};
-
-struct XFileAnimationSet {
-    std::string name;
-    std::vector<XFileAnimation> animations;
-};
-
-struct XFileSkinBone {
-    std::string frame;
-    std::vector<std::uint32_t> vertices;
-    std::vector<float> weights;
-    D3DXMATRIX offset;
-};
 
 struct XFileCharacter {
     // frames[0] is a stand-in parent of the file's top-level frames.
@@ -46,22 +25,25 @@ struct XFileCharacter {
     int materials = 0;
     std::string texture, effect;
     std::vector<std::pair<std::string, std::vector<float>>> effect_floats;  // EffectParamFloats defaults
-    int max_weights_per_vertex = 0, max_weights_per_face = 0, header_bones = 0;
-    std::vector<XFileSkinBone> bones;
-    int ticks_per_second = 0;
-    std::vector<XFileAnimationSet> sets;
+    int max_weights_per_vertex = 0, max_weights_per_face = 0, header_bones = 0;  // as the skin header declares
+    std::vector<XSkinWeightsData> bones;
+    double ticks_per_second = 0;  // 0 when the file does not say
+    std::vector<XAnimationSetData> sets;
 };
 
-// Reads the text; false with a reason when the text is not a file it understands.
-bool read_x_text(const std::string& text, XFileCharacter* out, std::string* error);
-bool read_x_file(const std::string& path, XFileCharacter* out, std::string* error);
+// The character a document holds; false with a reason when it is not one this generator
+// would write (one triangle mesh with matching normals and coordinates) or when the
+// reader had to repair anything.
+bool character_from_document(const XFileDocument& doc, XFileCharacter* out, std::string* error);
+bool read_character_text(const std::string& text, XFileCharacter* out, std::string* error);
+bool read_character_file(const std::string& path, XFileCharacter* out, std::string* error);
 
 // The contract's view of the file (animation set 0).
 RigDescription describe_file_rig(const XFileCharacter& file);
 
 // Local matrix of an animated frame at a time in ticks: keys interpolated (rotations
 // along the short arc), held before the first and after the last.
-D3DXMATRIX sample_animation(const XFileAnimation& animation, double ticks);
+D3DXMATRIX sample_animation(const XAnimationData& animation, double ticks);
 
 // Frames of the file posed at a time of animation set 0 (seconds), composed from the
 // stand-in parent; the top bone keeps its travel.
