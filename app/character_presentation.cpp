@@ -1,7 +1,6 @@
 #include "app/character_presentation.h"
 
 #include "app/app_state.h"
-#include "app/stand_in_shape.h"
 
 namespace {
 constexpr D3DCOLOR kColourKey = 0x00FFFFFF;
@@ -21,7 +20,7 @@ HRESULT create_presentation_surfaces(App_State_Record& s) {
     if (FAILED(hr)) return hr;
     s.device->Clear(kColourKey, 1.0f);
     s.device->EndScene();
-    return make_stand_in_shape(s.device, &p->stand_in_shape);
+    return S_OK;
 }
 
 std::uint32_t* frame_pixels(CharacterPresentation& p) {
@@ -30,7 +29,6 @@ std::uint32_t* frame_pixels(CharacterPresentation& p) {
 
 void release_presentation_surfaces(App_State_Record& s) {
     if (!s.presentation) return;
-    s.presentation->stand_in_shape.reset();
     s.presentation->character_target.reset();
     s.presentation->character_copy_surface.clear();
     delete s.presentation;

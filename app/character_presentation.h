@@ -21,8 +21,6 @@ public:
     // The window's own image (same layout) when the window lends it: frames are read back
     // straight into what the window shows, with no copy on the way. Null: the copy surface.
     std::uint32_t* window_image = nullptr;
-    // STAND-IN until the model draws itself: the test shape's vertices and indices.
-    std::unique_ptr<MeshBuffer> stand_in_shape;
 };
 
 // Makes s.presentation for the character window's size, with the target cleared to white

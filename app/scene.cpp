@@ -91,19 +91,6 @@ void set_ambient_light(Effect& effect, const std::string& cube_path) {
     effect.SetMatrix("g_mAmbientBlue", &forms[2]);
 }
 
-// STAND-IN until the model lands: the test shape through the scene effect.
-void draw_stand_in_shape(App_State_Record& s, CharacterPresentation& p) {
-    if (!p.stand_in_shape) return;
-    unsigned passes = 0;
-    if (FAILED(s.effect->Begin(&passes, 0))) return;
-    for (unsigned i = 0; i < passes; ++i) {
-        s.effect->BeginPass(i);
-        s.device->DrawIndexed(p.stand_in_shape.get(), 0, p.stand_in_shape->index_count);
-        s.effect->EndPass();
-    }
-    s.effect->End();
-}
-
 }  // namespace
 
 bool IsDeviceAcceptable(const DeviceCaps& caps, D3DFORMAT, D3DFORMAT, bool, void* user_context) {
@@ -259,11 +246,7 @@ void render_character(App_State_Record& s, CharacterPresentation& p) {
         if (s.effect) set_effect_parameters(s);
         mesh.Draw(s.device);
     } else {
-        s.ragdoll->Update(nullptr, mouse);
-        if (s.effect) {
-            set_effect_parameters(s);
-            draw_stand_in_shape(s, p);
-        }
+        s.ragdoll->Update(nullptr, mouse);  // without a model nothing is drawn
     }
     s.device->EndScene();
     s.device->GetRenderTargetData(p.character_target.get(), frame_pixels(p), p.width);

@@ -1,5 +1,5 @@
 // The character's frame on llvmpipe and X11: render plus read-back of the 222 x 222 target
-// (the real character walking, with the ragdoll pinned to it, and the stand-in shape), the read-back
+// (the real character walking, with the ragdoll pinned to it), the read-back
 // alone, and presenting one frame in the window (shape, image put, and the server's work).
 // Starts an Xvfb of its own when DISPLAY is not set. WOBBLETO_BENCH_IMAGE=file.ppm saves the
 // character's frame; WOBBLETO_HOME reads the media from another folder. CPU time is the
@@ -143,21 +143,6 @@ void BM_RenderAndReadBackCharacter(benchmark::State& state) {
     state.counters["faces"] = sc.s.mesh->skinned_container ? sc.s.mesh->skinned_container->MeshData.pMesh->GetNumFaces() : 0;
 }
 BENCHMARK(BM_RenderAndReadBackCharacter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_RenderAndReadBackStandIn(benchmark::State& state) {
-    Scene& sc = scene();
-    if (!sc.s.device) {
-        state.SkipWithError("no device");
-        return;
-    }
-    sc.render(nullptr);
-    if (sc.drawn_pixels() == 0) {
-        state.SkipWithError("the stand-in is not in the image");
-        return;
-    }
-    for (auto _ : state) sc.render(nullptr);
-}
-BENCHMARK(BM_RenderAndReadBackStandIn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ReadBackOnly(benchmark::State& state) {
     Scene& sc = scene();

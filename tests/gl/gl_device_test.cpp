@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/stand_in_shape.h"
+#include "tests/support/stand_in_shape.h"
 #include "framework/formats/dds_cube_faces.h"
 #include "framework/render/device_framework.h"
 #include "framework/effects/effect.h"

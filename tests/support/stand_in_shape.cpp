@@ -1,4 +1,4 @@
-#include "app/stand_in_shape.h"
+#include "tests/support/stand_in_shape.h"
 
 #include <cmath>
 #include <vector>
