@@ -9,7 +9,7 @@
 #include "framework/animation/animation_controller.h"
 #include "framework/animation/animation_set_compressed.h"
 #include "framework/animation/animation_set_keyframed.h"
-#include "tests/animation/dense_clip.h"
+#include "tests/framework/animation/dense_clip.h"
 
 namespace {
 

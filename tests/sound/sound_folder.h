@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sound/sound_slot_table.h"
-#include "tests/sound/wave_bytes.h"
+#include "tests/framework/formats/wave_bytes.h"
 
 class SoundFolder {
 public:

@@ -1,0 +1,309 @@
+// The program's tray icon in trayer (an XEmbed host) on Xvfb: docking, the menu's ticks and
+// grey states, each item, the double click, the About box, the host restarting and
+// starting late, and the exits. Screenshots stay in the build tree to look at.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "tests/app/tray_session.h"
+
+namespace {
+
+const std::string kShots = WOBBLETO_TEST_OUTPUT_DIR;
+
+class Trayer {
+public:
+    Trayer() { start(); }
+    ~Trayer() { stop(); }
+    void start() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::freopen("/dev/null", "w", stderr);
+            execlp("trayer", "trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width",
+                   "120", "--height", "28", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::string make_work_folder(const std::string& name) {
+    char tmpl[] = "/tmp/wobbleto_tray_XXXXXX";
+    std::string work = mkdtemp(tmpl);
+    mkdir((work + "/run").c_str(), 0700);
+    mkdir((work + "/bin").c_str(), 0755);
+    // xdg-open stand-in: writes the address it was asked to open.
+    std::ofstream opener(work + "/bin/xdg-open");
+    // Builtins only: a child of the shell would see the shell's own blocking around its fork.
+    opener << "#!/bin/sh\nwhile read -r line; do case $line in SigBlk*) mask=$line;; esac; done < /proc/$$/status\n"
+           << "printf '%s\\n%s\\n' \"$1\" \"$mask\" >> " << work << "/opened.txt\n";
+    opener.close();
+    chmod((work + "/bin/xdg-open").c_str(), 0755);
+    (void)name;
+    return work;
+}
+
+// The docked icon: the window of class Wobbleto_Tray inside trayer's panel.
+WindowBox docked_icon() {
+    WindowBox panel = find_window("(\"panel\" \"trayer\")");
+    if (!panel.found()) return {};
+    WindowBox icon = find_window("Wobbleto_Tray", panel.id);
+    return icon.found() && window_viewable(icon.id) && icon.width > 1 ? icon : WindowBox{};
+}
+
+bool character_shown() { return !viewable_top_levels("(\"Wobbleto\" \"Wobbleto\")").empty(); }
+
+// GTK's popup menu: a viewable top-level of the program's class as tall as four items.
+WindowBox open_menu() {
+    for (const WindowBox& w : viewable_top_levels("(\"Wobbleto_Alpha\" \"Wobbleto\")"))
+        if (w.height > 60 && w.height < 300 && w.width > 80 && w.width < 400) return w;
+    return {};
+}
+
+struct MenuLook {
+    int tick_ink[4] = {};        // dark pixels in each row's tick column
+    int darkest_label[4] = {};   // darkest pixel of each row's text
+};
+
+// Rows share the height between the menu's padding; the tick column is the left quarter.
+MenuLook look_at_menu(const WindowBox& menu, const std::string& png) {
+    MenuLook look;
+    // Until two looks agree: a busy machine may still be drawing it.
+    Pixels px = grab_region(png, menu.x, menu.y, menu.width, menu.height);
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Pixels again = grab_region(png, menu.x, menu.y, menu.width, menu.height);
+        const bool same = again.rgb == px.rgb;
+        px = std::move(again);
+        if (same) break;
+    }
+    if (!px.width) return look;
+    const int pad = 4, row_h = (menu.height - 2 * pad) / 4, tick_w = std::min(30, menu.width / 5);
+    for (int row = 0; row < 4; ++row) {
+        int ink = 0, darkest = 255;
+        for (int y = pad + row * row_h + 2; y < pad + (row + 1) * row_h - 2; ++y) {
+            for (int x = 2; x < tick_w; ++x) ink += px.luminance(x, y) < 110;
+            for (int x = tick_w + 4; x < menu.width - 8; ++x) darkest = std::min(darkest, px.luminance(x, y));
+        }
+        look.tick_ink[row] = ink;
+        look.darkest_label[row] = darkest;
+    }
+    return look;
+}
+
+void right_click(const WindowBox& icon) {
+    XvfbSession::run("xdotool mousemove " + std::to_string(icon.x + icon.width / 2) + " " +
+                     std::to_string(icon.y + icon.height / 2) + " click 3");
+}
+
+WindowBox popup_menu_at(const WindowBox& icon) {
+    right_click(icon);
+    WindowBox menu;
+    wait_until([&] { return (menu = open_menu()).found(); }, 10);
+    // A menu may still move once it knows its size: wait for two equal looks.
+    for (int i = 0; i < 20 && menu.found(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const WindowBox again = open_menu();
+        const bool same = again.x == menu.x && again.y == menu.y && again.width == menu.width &&
+                          again.height == menu.height;
+        menu = again;
+        if (same) break;
+    }
+    return menu;
+}
+
+void click_row(const WindowBox& menu, int row) {
+    const int pad = 4, row_h = (menu.height - 2 * pad) / 4;
+    XvfbSession::run("xdotool mousemove " + std::to_string(menu.x + menu.width / 2) + " " +
+                     std::to_string(menu.y + pad + row * row_h + row_h / 2) + " click 1");
+}
+
+int count_lines(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// Processes whose command line names the folder (the bracket keeps the shell out).
+std::string processes_naming(const std::string& folder) {
+    return command_output("pgrep -a -f '[" + folder.substr(0, 1) + "]" + folder.substr(1) + "'");
+}
+
+TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
+    XvfbSession x("1024x768x24");
+    ASSERT_TRUE(x.ok());
+    const std::string work = make_work_folder("items");
+    Trayer trayer;
+    ProgramProcess program(WOBBLETO_PROGRAM, work, work + "/bin");
+
+    WindowBox icon;
+    ASSERT_TRUE(wait_until([&] { return (icon = docked_icon()).found(); }, 30)) << program.error_output();
+    // The icon shows the character's face: many pixels unlike the panel, red among them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        const std::string png = kShots + "/tray_docked.png";
+        Pixels px = grab_region(png, icon.x, icon.y, icon.width, icon.height);
+        ASSERT_GT(px.width, 0);
+        const unsigned char* panel = px.at(0, 0);
+        int drawn = 0, red = 0;
+        for (int y = 0; y < px.height; ++y)
+            for (int xx = 0; xx < px.width; ++xx) {
+                const unsigned char* p = px.at(xx, y);
+                drawn += std::abs(p[0] - panel[0]) + std::abs(p[1] - panel[1]) + std::abs(p[2] - panel[2]) > 60;
+                red += p[0] > 150 && p[1] < 110 && p[2] < 110;
+            }
+        EXPECT_GT(drawn, px.width * px.height / 4);
+        EXPECT_GT(red, 10);
+        keep_enlarged_crop(png, {0, icon.x - 100, icon.y - 2, icon.width + 100, icon.height + 4}, 2, 4,
+                           kShots + "/tray_docked_x4.png");
+    }
+
+    ASSERT_TRUE(wait_until(character_shown, 15));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the fade-in ends
+
+    // Running: both ticked, the interface item choosable. Esc closes the menu.
+    WindowBox menu = popup_menu_at(icon);
+    ASSERT_TRUE(menu.found());
+    const MenuLook on = look_at_menu(menu, kShots + "/tray_menu_on.png");
+    keep_enlarged_crop(kShots + "/tray_menu_on.png", menu, 4, 2, kShots + "/tray_menu_on_x2.png");
+    XvfbSession::run("xdotool key Escape");
+    EXPECT_TRUE(wait_until([] { return !open_menu().found(); }, 5));
+
+    // "Wobbleto ON" by keyboard: the character fades out and its window goes.
+    menu = popup_menu_at(icon);
+    ASSERT_TRUE(menu.found());
+    XvfbSession::run("xdotool key Down Return");
+    EXPECT_TRUE(wait_until([] { return !character_shown(); }, 8));
+
+    // Off: no tick on "Wobbleto ON", "User Interface" greyed.
+    menu = popup_menu_at(icon);
+    ASSERT_TRUE(menu.found());
+    const MenuLook off = look_at_menu(menu, kShots + "/tray_menu_off.png");
+    keep_enlarged_crop(kShots + "/tray_menu_off.png", menu, 4, 2, kShots + "/tray_menu_off_x2.png");
+    // A click outside closes it.
+    XvfbSession::run("xdotool mousemove 300 300 click 1");
+    EXPECT_TRUE(wait_until([] { return !open_menu().found(); }, 5));
+
+    // A tick adds its mark to the box's outline.
+    EXPECT_GT(on.tick_ink[0], off.tick_ink[0] + 20) << on.tick_ink[0] << " vs " << off.tick_ink[0];
+    EXPECT_GT(on.tick_ink[1], off.tick_ink[1] + 20) << on.tick_ink[1] << " vs " << off.tick_ink[1];
+    // Greyed text is lighter than the enabled "Exit" beside it; enabled it is as dark.
+    EXPECT_GT(off.darkest_label[1], off.darkest_label[3] + 40);
+    EXPECT_LT(on.darkest_label[1], on.darkest_label[3] + 20);
+
+    // A double click runs the default item: the character comes back.
+    XvfbSession::run("xdotool mousemove " + std::to_string(icon.x + icon.width / 2) + " " +
+                     std::to_string(icon.y + icon.height / 2) + " click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(wait_until(character_shown, 8));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+
+    // "User Interface" by a click: the interface fades, its tick goes, the character stays.
+    menu = popup_menu_at(icon);
+    ASSERT_TRUE(menu.found());
+    click_row(menu, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    menu = popup_menu_at(icon);
+    ASSERT_TRUE(menu.found());
+    const MenuLook ui_hidden = look_at_menu(menu, kShots + "/tray_menu_ui_hidden.png");
+    EXPECT_GT(ui_hidden.tick_ink[0], ui_hidden.tick_ink[1] + 20);
+    EXPECT_LT(ui_hidden.darkest_label[1], ui_hidden.darkest_label[3] + 20);  // still choosable
+    XvfbSession::run("xdotool key Escape");
+    EXPECT_TRUE(character_shown());
+
+    // About, twice: one box. Its pictures open the two addresses; Esc closes it.
+    for (int i = 0; i < 2; ++i) {
+        menu = popup_menu_at(icon);
+        ASSERT_TRUE(menu.found());
+        click_row(menu, 2);
+        ASSERT_TRUE(wait_until([] { return !viewable_top_levels("\"About VonziWorks\"").empty(); }, 10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::vector<WindowBox> about = viewable_top_levels("\"About VonziWorks\"");
+    ASSERT_EQ(about.size(), 1u);
+    {
+        const std::string png = kShots + "/tray_about.png";
+        Pixels px = grab_region(png, about[0].x, about[0].y, about[0].width, about[0].height);
+        ASSERT_GT(px.width, 0);
+        keep_enlarged_crop(png, about[0], 2, 1, kShots + "/tray_about_crop.png");
+        // The picture fills the left; the icon is the red face right of it.
+        long sx = 0, sy = 0, n = 0;
+        for (int y = 0; y < px.height; ++y)
+            for (int xx = px.width / 2; xx < px.width; ++xx) {
+                const unsigned char* p = px.at(xx, y);
+                if (p[0] > 150 && p[1] < 110 && p[2] < 110) sx += xx, sy += y, ++n;
+            }
+        ASSERT_GT(n, 50);
+        XvfbSession::run("xdotool mousemove " + std::to_string(about[0].x + 60) + " " +
+                         std::to_string(about[0].y + 30) + " click 1");
+        XvfbSession::run("xdotool mousemove " + std::to_string(about[0].x + sx / n) + " " +
+                         std::to_string(about[0].y + sy / n) + " click 1");
+    }
+    EXPECT_TRUE(wait_until(
+        [&] {
+            std::ifstream in(work + "/opened.txt");
+            std::string all((std::istreambuf_iterator<char>(in)), {});
+            return all.find("https://www.example.com/") != std::string::npos &&
+                   all.find("https://www.example.org/") != std::string::npos && count_lines(all, "SigBlk") == 2;
+        },
+        5));
+    {
+        // The browser starts with no signals blocked (the program blocks its exit signals).
+        std::ifstream in(work + "/opened.txt");
+        std::string all((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(count_lines(all, "SigBlk:\t0000000000000000"), 2) << all;
+    }
+    XvfbSession::run("xdotool windowfocus " + std::to_string(about[0].id) + " key Escape");
+    EXPECT_TRUE(wait_until([] { return viewable_top_levels("\"About VonziWorks\"").empty(); }, 5));
+
+    // The host restarts: the icon docks again.
+    trayer.stop();
+    EXPECT_TRUE(wait_until([] { return !find_window("(\"panel\" \"trayer\")").found(); }, 5));
+    trayer.start();
+    ASSERT_TRUE(wait_until([&] { return (icon = docked_icon()).found(); }, 15));
+
+    // Exit, with the About box open: the program ends with code 0.
+    menu = popup_menu_at(icon);
+    ASSERT_TRUE(menu.found());
+    click_row(menu, 2);
+    ASSERT_TRUE(wait_until([] { return !viewable_top_levels("\"About VonziWorks\"").empty(); }, 10));
+    menu = popup_menu_at(icon);
+    ASSERT_TRUE(menu.found());
+    click_row(menu, 3);
+    EXPECT_EQ(program.wait_exit(15), 0) << program.error_output();
+    EXPECT_EQ(count_lines(program.error_output(), "no notification area"), 0);
+    // Nothing it started (a bus, an accessibility bus) outlives it.
+    EXPECT_EQ(processes_naming(work), "");
+}
+
+TEST(XEmbedTray, HostStartingLateDocksTheIconAndSigtermWithAboutOpenEndsCleanly) {
+    XvfbSession x("1024x768x24");
+    ASSERT_TRUE(x.ok());
+    const std::string work = make_work_folder("late");
+    ProgramProcess program(WOBBLETO_PROGRAM, work, work + "/bin");
+    // No host: the program says so once and runs on.
+    EXPECT_TRUE(wait_until([&] { return program.error_output().find("no notification area") != std::string::npos; }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(count_lines(program.error_output(), "no notification area"), 1);
+    Trayer trayer;
+    WindowBox icon;
+    ASSERT_TRUE(wait_until([&] { return (icon = docked_icon()).found(); }, 30));
+    WindowBox menu = popup_menu_at(icon);
+    ASSERT_TRUE(menu.found());
+    click_row(menu, 2);
+    EXPECT_TRUE(wait_until([] { return !viewable_top_levels("\"About VonziWorks\"").empty(); }, 10));
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(15), 0) << program.error_output();
+    EXPECT_EQ(processes_naming(work), "");
+}
+
+}  // namespace
