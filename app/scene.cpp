@@ -48,16 +48,7 @@ std::string locate(App_State_Record& s, const char* name) {
 
 bool model_loaded(const App_State_Record& s) { return s.mesh && s.mesh->root; }
 
-// The root frame's combined matrix, where the whole character is drawn; without a model,
-// a translation to character_position.
-D3DXMATRIX root_frame_combined(const App_State_Record& s) {
-    if (model_loaded(s)) return s.mesh->root->combined;
-    D3DXMATRIX m;
-    D3DXMatrixTranslation(&m, s.character_position.x, s.character_position.y, s.character_position.z);
-    D3DXMatrixMultiply(&m, &m, &s.world_matrix);
-    return m;
-}
-
+// Only with a model loaded: without one nothing is drawn.
 void set_effect_parameters(App_State_Record& s) {
     Effect& e = *s.effect;
     const D3DXVECTOR4 light(0, 0, 0, 1), light_color(1.5f, 1.5f, 1.5f, 1.5f);
@@ -66,7 +57,7 @@ void set_effect_parameters(App_State_Record& s) {
     D3DXMATRIX view_inverse;
     if (D3DXMatrixInverse(&view_inverse, nullptr, &s.view_matrix)) e.SetMatrix("g_mViewInv", &view_inverse);
     D3DXMatrixMultiply(&s.view_projection, &s.view_matrix, &s.character_projection);
-    const D3DXMATRIX root = root_frame_combined(s);
+    const D3DXMATRIX& root = s.mesh->root->combined;  // where the whole character is drawn
     D3DXMATRIX world_view, world_view_projection;
     D3DXMatrixMultiply(&world_view, &root, &s.view_matrix);
     D3DXMatrixMultiply(&world_view_projection, &root, &s.view_projection);

@@ -21,6 +21,7 @@
 #include "app/x11_character_windows.h"
 #include "framework/render/device_framework.h"
 #include "physics/wobbleto_ragdoll.h"
+#include "tests/support/stand_in_shape.h"
 #include "tests/support/xvfb_session.h"
 
 namespace {
@@ -129,6 +130,7 @@ protected:
     }
 
     void TearDown() override {
+        shape_.reset();
         if (windows_) windows_->destroy(s_);
         windows_.reset();
         s_.ragdoll = nullptr;
@@ -146,9 +148,34 @@ protected:
             scene_step(s_);
             windows_->place(s_);
             windows_->render(s_);
+            draw_test_shape();
             windows_->present(s_);
         }
         settle();
+    }
+
+    // No model is loaded: the frame the windows show is a lit, warm test shape standing at
+    // the character's position, drawn after the program's own (empty) render.
+    void draw_test_shape() {
+        CharacterPresentation& p = *s_.presentation;
+        if (!shape_ && make_stand_in_shape(s_.device, &shape_) != S_OK) return;
+        if (FAILED(s_.device->BeginScene(p.character_target.get()))) return;
+        D3DXMATRIX world;
+        D3DXMatrixTranslation(&world, s_.character_position.x, s_.character_position.y, s_.character_position.z);
+        s_.device->SetTransform(D3DTS_WORLD, &world);
+        s_.device->SetTransform(D3DTS_VIEW, &s_.view_matrix);
+        s_.device->SetTransform(D3DTS_PROJECTION, &s_.character_projection);
+        D3DLIGHT9 light;
+        light.Direction = D3DXVECTOR3(1, -1, 1);
+        light.Diffuse = {1.5f, 1.5f, 1.5f, 0};
+        s_.device->SetLight(0, &light);
+        s_.device->LightEnable(0, true);
+        D3DMATERIAL9 material;
+        material.Diffuse = {0.8f, 0.4f, 0.2f, 1};
+        s_.device->SetMaterial(&material);
+        s_.device->DrawIndexed(shape_.get(), 0, shape_->index_count);
+        s_.device->EndScene();
+        s_.device->GetRenderTargetData(p.character_target.get(), frame_pixels(p), p.width);
     }
 
     void settle() {
@@ -191,6 +218,7 @@ protected:
     DeviceFramework framework_;
     std::unique_ptr<CharacterWindows> windows_;
     std::unique_ptr<Wobbleto_Ragdoll> ragdoll_;
+    std::unique_ptr<MeshBuffer> shape_;
     std::string old_dir_;
 };
 
