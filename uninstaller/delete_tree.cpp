@@ -9,25 +9,64 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "uninstaller/uninstall_record.h"
 
-struct Folder {
-    int fd = -1;
-    std::string name;  // entry name in the folder above
-};
+namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
-// Opens the folder holding path's last component (links above it are followed: they are the
-// user's own layout), and returns that last component.
-Folder open_parent(const std::string& path, int* error) {
-    Folder f;
-    std::size_t slash = path.find_last_of('/');
-    std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    f.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    f.fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    *error = f.fd < 0 ? errno : 0;
-    return f;
+// The folder holding a path's last component, opened from the root down.
+struct Folder {
+    int fd = -1;
+    std::string name;     // the path's last component, an entry of fd
+    bool missing = false;  // something on the way is not there: nothing to remove
+    std::string why;      // else, when fd < 0: why the path cannot be reached
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// Opens root (its own path may pass links: the user's layout), then each folder below it
+// on the way to path with O_NOFOLLOW, so that a link there is never followed.
+void open_parent(const std::string& root, const std::string& path, Folder* f) {
+    if (!is_inside(path, root)) {
+        f->why = "it is not inside " + root;
+        return;
+    }
+    f->fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (f->fd < 0) {
+        f->missing = errno == ENOENT;
+        f->why = root + ": " + reason(errno);
+        return;
+    }
+    std::size_t start = root == "/" ? 1 : root.size() + 1;
+    for (std::size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
+        const std::string part = path.substr(start, slash - start);
+        const int next = openat(f->fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        if (next < 0) {
+            struct stat st {};
+            const bool link = fstatat(f->fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            f->missing = !link && error == ENOENT;
+            f->why = link ? path.substr(0, slash) + " is a link, which is not followed"
+                          : path.substr(0, slash) + ": " + reason(error);
+        }
+        close(f->fd);
+        f->fd = next;
+        if (next < 0) return;
+    }
+    f->name = path.substr(start);
+}
+
+// Opens path's folder from root; false (the path reported unless it is simply missing)
+// when it cannot be reached.
+bool reach(const std::string& root, const std::string& path, Folder* f, RemovalReport& report) {
+    open_parent(root, path, f);
+    if (f->fd < 0 && !f->missing) report.left.push_back({path, f->why});
+    return f->fd >= 0;
 }
 
 bool is_dot_name(const char* name) { return name[0] == '.'; }
@@ -109,24 +148,14 @@ bool remove_entry(int parent, const std::string& name, const std::string& shown,
 
 }  // namespace
 
-void delete_tree(const std::string& path, RemovalReport& report) {
-    int error = 0;
-    Folder parent = open_parent(path, &error);
-    if (parent.fd < 0) {
-        if (error != ENOENT) report.left.push_back({path, reason(error)});
-        return;
-    }
-    remove_entry(parent.fd, parent.name, path, report);
-    close(parent.fd);
+void delete_tree(const std::string& root, const std::string& path, RemovalReport& report) {
+    Folder parent;
+    if (reach(root, path, &parent, report)) remove_entry(parent.fd, parent.name, path, report);
 }
 
-void delete_file(const std::string& path, RemovalReport& report) {
-    int error = 0;
-    Folder parent = open_parent(path, &error);
-    if (parent.fd < 0) {
-        if (error != ENOENT) report.left.push_back({path, reason(error)});
-        return;
-    }
+void delete_file(const std::string& root, const std::string& path, RemovalReport& report) {
+    Folder parent;
+    if (!reach(root, path, &parent, report)) return;
     struct stat st {};
     if (fstatat(parent.fd, parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode)) report.left.push_back({path, "a folder stands where a file was installed"});
@@ -135,13 +164,10 @@ void delete_file(const std::string& path, RemovalReport& report) {
     } else if (errno != ENOENT) {
         report.left.push_back({path, reason(errno)});
     }
-    close(parent.fd);
 }
 
-void remove_folder_if_empty(const std::string& path) {
-    int error = 0;
-    Folder parent = open_parent(path, &error);
-    if (parent.fd < 0) return;
-    unlinkat(parent.fd, parent.name.c_str(), AT_REMOVEDIR);  // fails harmlessly when not empty
-    close(parent.fd);
+void remove_folder_if_empty(const std::string& root, const std::string& path) {
+    Folder parent;
+    open_parent(root, path, &parent);
+    if (parent.fd >= 0) unlinkat(parent.fd, parent.name.c_str(), AT_REMOVEDIR);  // fails harmlessly when not empty
 }

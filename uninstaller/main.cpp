@@ -88,7 +88,10 @@ int main(int argc, char** argv) {
         if (!ask_to_uninstall(record.folder)) return kNotRemoved;
     }
 
-    RemovalReport report = remove_installation(record, record_path, dialogs ? pump_events : std::function<void()>());
+    // The record goes by its place in the prefix, where every removal starts from; the path it
+    // was read at may be spelled through links (this program's own path is resolved).
+    RemovalReport report = remove_installation(record, record_path_for_folder(record.folder),
+                                               dialogs ? pump_events : std::function<void()>());
 
     if (answered) {
         if (report.complete()) std::printf("Wobbleto_Alpha has been removed.\n");

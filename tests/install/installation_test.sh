@@ -3,7 +3,7 @@
 # the installed program, the uninstaller (answered by WOBBLETO_UNINSTALL_YES=1 or clicked
 # under Xvfb) and the Debian package's contents.
 # Usage: installation_test.sh <case> <build-dir> <announce_work_area>
-# Cases: removal, system_prefix, partial, refusals, dialogs, package.
+# Cases: removal, system_prefix, partial, linked_folder, refusals, dialogs, package.
 set -u
 case_name=$1
 build=$(cd "$2" && pwd)
@@ -208,6 +208,31 @@ case_partial() {
   local left
   left=$(cd "$work" && find home ! -type d | sort)
   [ "$left" = "home/.local/share/vzt/Wobbleto_Alpha/stuck/file" ] || fail "left behind besides the stuck file: $left"
+}
+
+# --- a folder of the prefix linked to one outside it: nothing is removed through the link, the
+# --- entries under it are reported, code 3 -----------------------------------------------------
+case_linked_folder() {
+  install_into "$prefix"
+  mv "$menu" "$work/outside"
+  ln -s "$work/outside" "$menu"
+  echo precious >"$work/outside/other.desktop"
+  local before out rc
+  before=$(snapshot "$work/outside")
+  grep -qx "menu_entry=$menu/Wobbleto_Alpha.desktop" "$record" || fail "record lacks the menu entry"
+  out=$(uninstall_answered "$folder/uninstaller" 2>&1); rc=$?
+  [ "$rc" -eq 3 ] || fail "removal through a linked folder gave $rc: $out"
+  echo "$out" | grep -qx "$menu/Wobbleto_Alpha.desktop: $menu is a link, which is not followed" ||
+    fail "report does not name the menu entry: $out"
+  echo "$out" | grep -qx "$menu/VonziRovazarToys/Wobbleto_Alpha: $menu is a link, which is not followed" ||
+    fail "report does not name the program folder: $out"
+  echo "$out" | grep -q "has been removed" && fail "success reported: $out"
+  [ "$(snapshot "$work/outside")" = "$before" ] || fail "the outside folder changed: $(snapshot "$work/outside")"
+  [ -L "$menu" ] || fail "the link itself went"
+  [ -e "$folder" ] && fail "installation folder remains"
+  [ -e "$prefix/bin/Wobbleto_Alpha" ] && fail "program remains"
+  [ -e "$record" ] && fail "record remains"
+  return 0
 }
 
 # --- refusals: nothing is deleted -----------------------------------------------------------

@@ -101,7 +101,7 @@ TEST_F(Scratch, TreeGoesButDotNamesStayWithTheirFoldersAndSiblingsGoOn) {
     }
     for (const char* f : {"tree/file", "tree/z/deep/w", "tree/.hidden_dir/q"}) write(path(f));
     RemovalReport report;
-    delete_tree(path("tree"), report);
+    delete_tree(dir_, path("tree"), report);
     EXPECT_TRUE(report.complete()) << report.left_text();
     for (int i = 0; i < 5; ++i) {
         EXPECT_FALSE(exists(path("tree/plain_dir" + std::to_string(i))));
@@ -115,9 +115,9 @@ TEST_F(Scratch, TreeGoesButDotNamesStayWithTheirFoldersAndSiblingsGoOn) {
 
 TEST_F(Scratch, MissingTreeAndFileAreNotFailures) {
     RemovalReport report;
-    delete_tree(path("none"), report);
-    delete_file(path("none/either"), report);
-    delete_file(path("nofile"), report);
+    delete_tree(dir_, path("none"), report);
+    delete_file(dir_, path("none/either"), report);
+    delete_file(dir_, path("nofile"), report);
     EXPECT_TRUE(report.complete()) << report.left_text();
 }
 
@@ -131,8 +131,8 @@ TEST_F(Scratch, LinksGoAsLinksAndTheirTargetsStay) {
     ASSERT_EQ(symlink(path("nowhere").c_str(), path("tree/dangling").c_str()), 0);
     ASSERT_EQ(symlink(path("outside/file").c_str(), path("single_link").c_str()), 0);
     RemovalReport report;
-    delete_tree(path("tree"), report);
-    delete_file(path("single_link"), report);
+    delete_tree(dir_, path("tree"), report);
+    delete_file(dir_, path("single_link"), report);
     EXPECT_TRUE(report.complete()) << report.left_text();
     EXPECT_FALSE(exists(path("tree")));
     EXPECT_FALSE(exists(path("single_link")));
@@ -145,10 +145,63 @@ TEST_F(Scratch, TreeThatIsALinkGoesAsALink) {
     write(path("real/data"));
     ASSERT_EQ(symlink(path("real").c_str(), path("linked_tree").c_str()), 0);
     RemovalReport report;
-    delete_tree(path("linked_tree"), report);
+    delete_tree(dir_, path("linked_tree"), report);
     EXPECT_TRUE(report.complete());
     EXPECT_FALSE(exists(path("linked_tree")));
     EXPECT_TRUE(exists(path("real/data")));
+}
+
+// A folder of the root replaced by a link (absolute or relative) to a folder outside it:
+// nothing is removed through the link, and every path under it is reported by name.
+TEST_F(Scratch, NothingIsRemovedThroughALinkOnTheWayFromTheRoot) {
+    mkdirs({"root", "root/share", "root/share/own", "outside", "outside/tree", "outside/empty"});
+    write(path("outside/file"), "precious");
+    write(path("outside/tree/inner"), "precious");
+    write(path("root/share/own/file"));
+    ASSERT_EQ(symlink(path("outside").c_str(), path("root/share/linked").c_str()), 0);
+    ASSERT_EQ(symlink("../../outside", path("root/share/own/relative").c_str()), 0);
+    const std::string root = path("root");
+    const struct {
+        const char* what;
+        std::function<void(RemovalReport&)> remove;
+        std::string entry, link;  // the entry reported and the link named in its reason
+    } cases[] = {
+        {"file", [&](RemovalReport& r) { delete_file(root, path("root/share/linked/file"), r); },
+         path("root/share/linked/file"), path("root/share/linked")},
+        {"tree", [&](RemovalReport& r) { delete_tree(root, path("root/share/linked/tree"), r); },
+         path("root/share/linked/tree"), path("root/share/linked")},
+        {"relative link", [&](RemovalReport& r) { delete_file(root, path("root/share/own/relative/file"), r); },
+         path("root/share/own/relative/file"), path("root/share/own/relative")},
+        {"deeper", [&](RemovalReport& r) { delete_tree(root, path("root/share/linked/tree/inner"), r); },
+         path("root/share/linked/tree/inner"), path("root/share/linked")},
+    };
+    for (const auto& c : cases) {
+        RemovalReport report;
+        c.remove(report);
+        ASSERT_EQ(report.left.size(), 1u) << c.what;
+        EXPECT_EQ(report.left[0].path, c.entry) << c.what;
+        EXPECT_EQ(report.left[0].reason, c.link + " is a link, which is not followed") << c.what;
+    }
+    remove_folder_if_empty(root, path("root/share/linked/empty"));
+    // Outside the root altogether: not removed either.
+    RemovalReport outside;
+    delete_file(root, path("outside/file"), outside);
+    EXPECT_FALSE(outside.complete());
+
+    EXPECT_EQ(read(path("outside/file")), "precious");
+    EXPECT_EQ(read(path("outside/tree/inner")), "precious");
+    EXPECT_TRUE(exists(path("outside/empty")));
+    EXPECT_TRUE(exists(path("root/share/linked")));
+
+    // What is reached without a link still goes, and the root's own path may pass a link
+    // (the user's layout); a path missing on the way is nothing to remove.
+    ASSERT_EQ(symlink(root.c_str(), path("linked_root").c_str()), 0);
+    RemovalReport report;
+    delete_file(path("linked_root"), path("linked_root/share/own/file"), report);
+    delete_file(root, path("root/share/none/file"), report);
+    delete_tree(root, path("root/share/own"), report);
+    EXPECT_TRUE(report.complete()) << report.left_text();
+    EXPECT_FALSE(exists(path("root/share/own")));
 }
 
 TEST_F(Scratch, OwnReadOnlyFoldersAreMadeWritable) {
@@ -166,7 +219,7 @@ TEST_F(Scratch, OwnReadOnlyFoldersAreMadeWritable) {
     EXPECT_TRUE(as_plain_user(
         [&](std::string* out) {
             RemovalReport report;
-            delete_tree(tree, report);
+            delete_tree(dir_, tree, report);
             *out = report.left_text();
             return report.complete();
         },
@@ -187,7 +240,7 @@ TEST_F(Scratch, UndeletableFileIsReportedWithItsReasonAndTheRestGoes) {
     EXPECT_TRUE(as_plain_user(
         [&](std::string* out) {
             RemovalReport report;
-            delete_tree(tree, report);
+            delete_tree(dir_, tree, report);
             *out = report.left_text();
             return !report.complete();
         },
@@ -222,7 +275,7 @@ TEST_F(Scratch, TreesDeeperThanAnyPathLimitGo) {
     close(file);
     close(level);
     RemovalReport report;
-    delete_tree(path("deep"), report);
+    delete_tree(dir_, path("deep"), report);
     EXPECT_TRUE(report.complete()) << report.left_text();
     EXPECT_FALSE(exists(path("deep")));
 }
