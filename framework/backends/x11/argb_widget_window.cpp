@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/windows/alpha_shape.h"
+#include "framework/backends/x11/window_manager_hints.h"
 #include "framework/backends/x11/x11_display_record.h"
 
 namespace {
@@ -26,21 +27,7 @@ std::atomic<bool> visual_failure_reported{false};
 Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }
 
 void set_hints(Display* d, Window w, const WidgetWindowConfig& c) {
-    XClassHint class_hint;
-    class_hint.res_name = const_cast<char*>(c.class_name.c_str());
-    class_hint.res_class = const_cast<char*>(c.class_name.c_str());
-    XSetClassHint(d, w, &class_hint);
-    XStoreName(d, w, c.class_name.c_str());
-    XChangeProperty(d, w, atom(d, "_NET_WM_NAME"), atom(d, "UTF8_STRING"), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(c.class_name.c_str()),
-                    static_cast<int>(c.class_name.size()));
-    Atom states[] = {atom(d, "_NET_WM_STATE_ABOVE"), atom(d, "_NET_WM_STATE_SKIP_TASKBAR"),
-                     atom(d, "_NET_WM_STATE_SKIP_PAGER")};
-    XChangeProperty(d, w, atom(d, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(states), 3);
-    Atom type = atom(d, "_NET_WM_WINDOW_TYPE_UTILITY");
-    XChangeProperty(d, w, atom(d, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&type), 1);
+    set_window_manager_hints(d, w, c.class_name.c_str(), c.class_name.c_str());
     if (c.owner) XSetTransientForHint(d, w, c.owner);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/backends/x11/window_manager_hints.h"
 #include "framework/backends/x11/x11_display_record.h"
 
 struct LayeredWindow::Native {
@@ -25,28 +26,7 @@ struct LayeredWindow::Native {
 
 namespace {
 
-
 Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }
-
-// The window never gets a frame from a window manager and stays above normal windows; the
-// hints tell pagers and taskbars to leave it out as well.
-void set_hints(Display* d, Window w, const LayeredWindowConfig& c) {
-    XClassHint class_hint;
-    class_hint.res_name = const_cast<char*>(c.class_name);
-    class_hint.res_class = const_cast<char*>(c.class_name);
-    XSetClassHint(d, w, &class_hint);
-    XStoreName(d, w, c.title);
-    Atom utf8 = atom(d, "UTF8_STRING");
-    XChangeProperty(d, w, atom(d, "_NET_WM_NAME"), utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(c.title), static_cast<int>(std::strlen(c.title)));
-    Atom states[] = {atom(d, "_NET_WM_STATE_ABOVE"), atom(d, "_NET_WM_STATE_SKIP_TASKBAR"),
-                     atom(d, "_NET_WM_STATE_SKIP_PAGER")};
-    XChangeProperty(d, w, atom(d, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(states), 3);
-    Atom type = atom(d, "_NET_WM_WINDOW_TYPE_UTILITY");
-    XChangeProperty(d, w, atom(d, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&type), 1);
-}
 
 XImage* create_shared_image(Display* d, Visual* visual, int width, int height, XShmSegmentInfo* shm) {
     if (!XShmQueryExtension(d)) return nullptr;
@@ -129,7 +109,7 @@ std::unique_ptr<LayeredWindow> LayeredWindow::create(X11Display& x, const Layere
                                static_cast<unsigned>(c.height), 0, 24, InputOutput, info.visual,
                                CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &a);
     if (!w->window_) return nullptr;
-    set_hints(d, w->window_, c);
+    set_window_manager_hints(d, w->window_, c.class_name, c.title);
     n.gc = XCreateGC(d, w->window_, 0, nullptr);
 
     n.image = create_shared_image(d, info.visual, c.width, c.height, &n.shm);
