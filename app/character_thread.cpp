@@ -5,6 +5,7 @@
 #include "app/character_windows.h"
 #include "app/commands.h"
 #include "app/frame_timing.h"
+#include "app/ragdoll_state.h"
 #include "app/scene.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
@@ -64,6 +65,8 @@ bool set_up(App_State_Record& s, CharacterWindows& windows) {
     s.fade_level = 0.0f;
     s.physics_enabled = 1;
     build_view_matrix(s);
+    // The home capture of the first scene step places the floor on this view.
+    set_ragdoll_frame(s);
     s.ui_window_x = 64;
     s.ui_window_y = 64;
     if (!windows.create(s)) return false;
@@ -97,6 +100,8 @@ void update(App_State_Record& s, CharacterWindows& windows) {
     play_requested_sound(s);
     // The sequencer may start the next playlist, whose first segment the behaviour then starts.
     if (s.mixer) s.mixer->update();
+    // At rest the simulation stops; a new playlist puts the character at its start.
+    apply_ragdoll_requests(s);
     if (s.behavior) s.behavior->update();
     if (s.mesh) s.mesh->Update(s.frame_time);
     scene_step(s);
@@ -128,11 +133,12 @@ bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& cloc
     const double physics_step = physics_step_update(s);
     // While the walk leads, the ragdoll follows the skeleton and its advance shows nowhere.
     if (s.physics_enabled && s.ragdoll && !s.ragdoll->PinnedToAnimation())
-        s.ragdoll->Advance(static_cast<float>(physics_step), kPhysicsSubsteps);
+        s.ragdoll->Advance(static_cast<float>(physics_step));
     if (frame_time_update(s, clock.elapsed_time())) enter_slow_mode(s);
+    set_ragdoll_frame(s);
     update(s, windows);
     // The part under the cursor and the button edges, for the ragdoll's mouse control in the render.
-    if (s.behavior) s.behavior->mouse.update();
+    if (s.behavior) update_mouse(s.behavior->mouse, mouse_input(s));
     windows.render(s);
     if (s.ui_components && !s.slow_mode) s.ui_components->Update(faded_out);
     windows.present(s);

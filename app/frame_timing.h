@@ -6,7 +6,6 @@ struct App_State_Record;
 
 constexpr double kFrameInterval = 0.016;   // at most one frame step per this much time
 constexpr double kMaxPhysicsStep = 0.05;
-constexpr int kPhysicsSubsteps = 10;
 constexpr double kMaxFrameTime = 0.1;
 constexpr int kSlowFramesForSlowMode = 15;  // slow mode on the frame that takes the count above this
 

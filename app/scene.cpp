@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/character_presentation.h"
+#include "app/ragdoll_state.h"
 #include "framework/formats/dds_reader.h"
 #include "framework/windows/desktop_size.h"
 #include "framework/render/environment_light.h"
@@ -15,7 +16,6 @@
 #include "framework/system/media_search.h"
 #include "model/character_mesh.h"
 #include "model/mesh_hierarchy.h"
-#include "behaviour/mouse_data.h"
 #include "behaviour/wob_behavior.h"
 #include "physics/wobbleto_ragdoll.h"
 
@@ -232,12 +232,14 @@ void render_character(App_State_Record& s, CharacterPresentation& p) {
     if (model_loaded(s)) {
         CCharacterMesh& mesh = *s.mesh;
         mesh.ComposeAnimated(mesh.root, &s.world_matrix);
-        s.ragdoll->Update(&mesh, mouse);
+        s.ragdoll->Update(&mesh, mouse, s.character_position);
+        apply_ragdoll_requests(s);
         mesh.ComposePose(mesh.root, &s.world_matrix);
         if (s.effect) set_effect_parameters(s);
         mesh.Draw(s.device);
     } else {
-        s.ragdoll->Update(nullptr, mouse);  // without a model nothing is drawn
+        s.ragdoll->Update(nullptr, mouse, s.character_position);  // without a model nothing is drawn
+        apply_ragdoll_requests(s);
     }
     s.device->EndScene();
     s.device->GetRenderTargetData(p.character_target.get(), frame_pixels(p), p.width);

@@ -15,6 +15,7 @@
 #include "app/character_windows.h"
 #include "app/command_queue.h"
 #include "app/commands.h"
+#include "app/ragdoll_state.h"
 #include "app/scene.h"
 #include "app/tray_window.h"
 #include "behaviour/mix_control_sequencer.h"
@@ -89,7 +90,7 @@ void create_long_lived_objects(App_State_Record& s) {
     s.mesh->Load(s.device, "Wob_Idles.X");
     s.behavior = new wob_behavior;
     s.behavior->load_file("walk_test.xml");
-    s.ragdoll = new Wobbleto_Ragdoll(s.device, s.mesh);
+    s.ragdoll = new Wobbleto_Ragdoll(s.device, s.mesh, ragdoll_settings(s));
     s.mixer = new Mix_Control_Sequencer;
 
     // The character thread draws with the device from here on.

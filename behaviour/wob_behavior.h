@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "behaviour/behaviour_file_reader.h"
-#include "behaviour/mouse_data.h"
 #include "behaviour/segment_data.h"
+#include "physics/mouse_data.h"
 
 class wob_behavior {
 public:

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/camera.h"
-#include "behaviour/mouse_data.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 
@@ -25,25 +22,21 @@ constexpr float kWeightlessGiveUp = 10.0f;    // without gravity, settled this l
 constexpr int kChestBody = 1;
 constexpr int kRestBodies[3] = {2, 0, 14};    // head, pelvis, foot on the +x side
 
-float frame_seconds() { return static_cast<float>(App_State.frame_time); }
-
 bool is_part(int picked_part) { return picked_part >= 0 && picked_part < kRagdollBodyCount; }
 
 D3DXVECTOR3 without_component(const D3DXVECTOR3& v, const D3DXVECTOR3& unit) {
     return v - unit * D3DXVec3Dot(&v, &unit);
 }
 
-// Speed (units per second) under which a body's motion does not show.
-float rest_speed() {
-    const App_State_Record& s = App_State;
-    const D3DXVECTOR3 a = project_to_desktop(s, D3DXVECTOR3(0, 0, kCharacterPlaneZ));
-    const D3DXVECTOR3 b = project_to_desktop(s, D3DXVECTOR3(1, 0, kCharacterPlaneZ));
+}  // namespace
+
+float Wobbleto_Ragdoll::rest_speed() const {
+    const D3DXVECTOR3 a = project_to_desktop(frame_.camera, D3DXVECTOR3(0, 0, kCharacterPlaneZ));
+    const D3DXVECTOR3 b = project_to_desktop(frame_.camera, D3DXVECTOR3(1, 0, kCharacterPlaneZ));
     const float pixels_per_unit = std::fabs(b.x - a.x);
     if (!(pixels_per_unit > 0.0f)) return 0.05f;
     return kRestPixelsPerFrame / pixels_per_unit / kRestFrameSeconds;
 }
-
-}  // namespace
 
 void Wobbleto_Ragdoll::collision_callback(const CollisionInfo& info, void* self) {
     static_cast<Wobbleto_Ragdoll*>(self)->OnCollision(info);
@@ -68,11 +61,11 @@ void Wobbleto_Ragdoll::OnCollision(const CollisionInfo& info) {
     }
 }
 
-void Wobbleto_Ragdoll::contact_sounds(bool after_pinned_frame) {
-    const float dt = frame_seconds();
-    D3DXVECTOR3 moved = App_State.character_position - previous_character_position_;
+void Wobbleto_Ragdoll::contact_sounds(bool after_pinned_frame, const D3DXVECTOR3& character_position) {
+    const float dt = frame_.frame_time;
+    D3DXVECTOR3 moved = character_position - previous_character_position_;
     float speed = dt > 0.0f ? D3DXVec3Length(&moved) / dt : 0.0f;
-    previous_character_position_ = App_State.character_position;
+    previous_character_position_ = character_position;
 
     if (picked_body >= 0 && contacts[picked_body].current_id != 0) grab_contact = 1;
     for (RagdollContact& c : contacts) {
@@ -104,21 +97,21 @@ void Wobbleto_Ragdoll::contact_sounds(bool after_pinned_frame) {
 
 namespace {
 // The point under the cursor at the given depth.
-D3DXVECTOR3 on_cursor_ray_at_depth(const mouse_data& mouse, float z) {
-    const D3DXVECTOR3& eye = App_State.eye_position;
+D3DXVECTOR3 on_cursor_ray_at_depth(const mouse_data& mouse, const D3DXVECTOR3& eye, float z) {
     if (mouse.pick_direction.z <= 1e-6f) return eye + mouse.pick_direction * mouse.pick_distance;
     return eye + mouse.pick_direction * ((z - eye.z) / mouse.pick_direction.z);
 }
 }  // namespace
 
 void Wobbleto_Ragdoll::mouse_control(const mouse_data& mouse) {
-    time_since_grab += frame_seconds();
-    D3DXVECTOR3 cursor_point = App_State.eye_position + mouse.pick_direction * mouse.pick_distance;
+    time_since_grab += frame_.frame_time;
+    const D3DXVECTOR3& eye = frame_.camera.eye_position;
+    D3DXVECTOR3 cursor_point = eye + mouse.pick_direction * mouse.pick_distance;
 
     if (mouse.right_down && mouse.right_changed && is_part(mouse.picked_part)) {
         time_since_grab = 0.0f;
         rest_timer = 0.0f;
-        App_State.physics_enabled = 1;
+        requests_.physics_enabled = 1;
         sounds_->PlayGrabSound();
         rigid_bodies[mouse.picked_part]->SetVelocity(D3DXVECTOR3(0, kPokeUp * m_V_Scale, kPokeAway * m_V_Scale));
         physics_weight = 1.0f;
@@ -135,7 +128,7 @@ void Wobbleto_Ragdoll::mouse_control(const mouse_data& mouse) {
         spin_sign_ = -spin_sign_;
         if (is_part(mouse.picked_part)) {
             time_since_grab = 0.0f;
-            App_State.physics_enabled = 1;
+            requests_.physics_enabled = 1;
             picked_body = mouse.picked_part;
             grab_active = 1;
             released = 0;
@@ -148,7 +141,7 @@ void Wobbleto_Ragdoll::mouse_control(const mouse_data& mouse) {
         // The held body follows the cursor at the depth where it was caught: the pick
         // distance of later frames hits whichever part swings in front and would drag
         // the character nearer or farther, changing its size on screen.
-        cursor_point = on_cursor_ray_at_depth(mouse, grab_depth_);
+        cursor_point = on_cursor_ray_at_depth(mouse, eye, grab_depth_);
         rigid_bodies[kChestBody]->SetAngularMomentum(D3DXVECTOR3(0, kHeldChestSpin * spin_sign_, 0));
         physics_weight = 1.0f;
         pull_held_body(cursor_point);
@@ -192,7 +185,7 @@ void Wobbleto_Ragdoll::MoveObstacle(int body, const D3DXVECTOR3& position, bool 
     if (dragging) obstacle_drag_frames_ = 30;
     AnimatedBody* obstacle = world_bodies[body];
     const D3DXVECTOR3 old = obstacle->GetPos();
-    const float dt = frame_seconds();
+    const float dt = frame_.frame_time;
     if (dragging && dt > 0.0f) {
         // Dragging an obstacle that the ragdoll lies on, against gravity, flicks the ragdoll.
         float vx = (position.x - old.x) / dt, vy = (position.y - old.y) / dt;
@@ -207,7 +200,7 @@ void Wobbleto_Ragdoll::MoveObstacle(int body, const D3DXVECTOR3& position, bool 
                     float k = r(flick_random_);
                     b->SetVelocity(D3DXVECTOR3(vx * k, vy * k, 0));
                 }
-                simulator_->Advance(dt, 10);
+                simulator_->Advance(dt, settings_.substeps);
             }
         }
     }
@@ -225,24 +218,24 @@ int Wobbleto_Ragdoll::FadeOutRequest() {
         s = std::max(s, D3DXVec3Length(&v));
     }
     if (s < rest_speed()) {
-        rest_timer += frame_seconds();
+        rest_timer += frame_.frame_time;
         if (rest_timer <= kRestSeconds) return 0;
         // Settled: the simulation stops only now, so a ragdoll slow for a moment at the top
         // of a bounce is not frozen in the air.
-        App_State.physics_enabled = 0;
+        requests_.physics_enabled = 0;
         return 1;
     }
     rest_timer = 0.0f;
     return time_since_grab > kWeightlessGiveUp && gravity_factor == 0.0f ? 1 : 0;
 }
 
-void Wobbleto_Ragdoll::Update(CCharacterMesh* mesh, const mouse_data& mouse) {
+void Wobbleto_Ragdoll::Update(CCharacterMesh* mesh, const mouse_data& mouse, const D3DXVECTOR3& character_position) {
     if (obstacle_drag_frames_ > 0) --obstacle_drag_frames_;
     if (!advanced_since_update_) placed_without_advance_ = true;
     advanced_since_update_ = false;
     const bool after_pinned_frame = pinned_last_frame_;
     pinned_last_frame_ = PinnedToAnimation();
-    contact_sounds(after_pinned_frame);
+    contact_sounds(after_pinned_frame, character_position);
     mouse_control(mouse);
-    output_bones(mesh);
+    output_bones(mesh, character_position);
 }

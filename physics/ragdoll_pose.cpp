@@ -3,7 +3,6 @@
 // w = 0 pins the ragdoll to the animation; w = 1 leaves the simulation alone.
 #include <algorithm>
 
-#include "app/app_state.h"
 #include "model/character_mesh.h"
 #include "model/mesh_hierarchy.h"
 #include "physics/ragdoll_tables.h"
@@ -89,7 +88,7 @@ void Wobbleto_Ragdoll::blend_with_animation(CCharacterMesh* mesh) {
     }
 }
 
-void Wobbleto_Ragdoll::output_bones(CCharacterMesh* mesh) {
+void Wobbleto_Ragdoll::output_bones(CCharacterMesh* mesh, D3DXVECTOR3 character_position) {
     const float w = physics_weight;
     const bool posing = has_ragdoll_frames(mesh);
 
@@ -99,14 +98,16 @@ void Wobbleto_Ragdoll::output_bones(CCharacterMesh* mesh) {
     D3DXVECTOR3 d = w < kPoseFromPhysics ? D3DXVECTOR3(0, 0, 0) : pelvis - previous_pelvis_position_;
     previous_pelvis_position_ = pelvis;
     D3DXVECTOR3 r = posing ? mesh->root_motion : D3DXVECTOR3(0, 0, 0);
-    App_State.character_position += d * w + r * (1.0f - w);
+    character_position += d * w + r * (1.0f - w);
+    requests_.move_character = true;
+    requests_.character_position = character_position;
 
     blend_with_animation(mesh);
     if (posing && mesh->root) {
         D3DXMATRIX& root_local = mesh->root->pose_local;
-        root_local._41 = App_State.character_position.x;
-        root_local._42 = App_State.character_position.y;
-        root_local._43 = App_State.character_position.z;
+        root_local._41 = character_position.x;
+        root_local._42 = character_position.y;
+        root_local._43 = character_position.z;
     }
 
     for (int k = 0; k < kRagdollBodyCount; ++k) bones[k].world = rigid_bodies[k]->GetTransform();

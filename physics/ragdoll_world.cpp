@@ -3,8 +3,6 @@
 // collision table; then the bone records. Also the floor and start placement.
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/camera.h"
 #include "model/character_mesh.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
@@ -55,26 +53,16 @@ void face_minus_z(D3DXVECTOR3 rot[3]) {
     D3DXVec3Cross(&rot[2], &x, &y);
 }
 
-SimulatorSizes world_sizes() {
-    SimulatorSizes s;
-    s.rigid_bodies = 15;
-    s.animated_bodies = 22;
-    s.rigid_particles = 0;
-    s.controllers = 50;
-    s.overlapped_pairs = 666;
-    s.geometries = 37;
-    s.constraints = 210;
-    s.constraint_sets = 100;
-    s.constraint_buffer = 2000;
-    s.sensors = 100;
-    s.terrain_nodes_start = 200;
-    s.terrain_nodes_grow_by = -1;
-    return s;
-}
-
 }  // namespace
 
-Wobbleto_Ragdoll::Wobbleto_Ragdoll(RenderDevice* device, CCharacterMesh* mesh) : device_(device) {
+Wobbleto_Ragdoll::Wobbleto_Ragdoll(RenderDevice* device, CCharacterMesh* mesh, const PhysicsSettings& settings)
+    : device_(device), settings_(settings) {
+    mass_scale = settings.mass_scale;
+    character_friction = settings.character_material.friction;
+    character_restitution = settings.character_material.restitution;
+    wall_friction = settings.wall_material.friction;
+    wall_restitution = settings.wall_material.restitution;
+    m_V_Scale = settings.throw_scale;
     rotations.x_pos_half = rotation_x(kHalfPiF);
     rotations.x_neg_half = rotation_x(-kHalfPiF);
     rotations.y_pos_half = rotation_y(kHalfPiF);
@@ -97,8 +85,9 @@ Wobbleto_Ragdoll::~Wobbleto_Ragdoll() = default;
 
 void Wobbleto_Ragdoll::build_world(CCharacterMesh* mesh) {
     gravity_factor = 0.0f;
-    gravity = D3DXVECTOR3(0, gravity_factor * -9.8f, 0);
-    simulator_ = PhysicsSimulator::CreateSimulator(world_sizes(), gravity);
+    gravity = D3DXVECTOR3(0, gravity_factor * -settings_.gravity_per_factor, 0);
+    simulator_ = PhysicsSimulator::CreateSimulator(settings_.world_sizes, gravity);
+    simulator_->SetSolverIterations(settings_.solver_passes);
     simulator_->SetMaterial(0, character_friction, character_restitution);
     simulator_->SetCollisionCallback(&Wobbleto_Ragdoll::collision_callback, this);
 
@@ -107,7 +96,7 @@ void Wobbleto_Ragdoll::build_world(CCharacterMesh* mesh) {
     build_ragdoll_bodies(origin);
     build_ragdoll_joints(origin);
 
-    simulator_->SetMaterial(0, 0.5f, 0.5f);
+    simulator_->SetMaterial(0, settings_.body_material.friction, settings_.body_material.restitution);
     simulator_->SetMaterial(1, wall_friction, wall_restitution);
     build_world_bodies();
     for (int id = kFirstSoundingId; id <= kLastSoundingId; ++id)
@@ -208,7 +197,7 @@ void Wobbleto_Ragdoll::build_ragdoll_joints(const D3DXVECTOR3& origin) {
 }
 
 void Wobbleto_Ragdoll::build_world_bodies() {
-    const float eye_z = App_State.eye_position.z;
+    const float eye_z = settings_.eye_z;
     for (int i = 0; i < kWorldBodyCount; ++i) {
         const WorldBodyRow& row = kWorldBodies[i];
         AnimatedBody* body = simulator_->CreateAnimatedBody();
@@ -260,16 +249,25 @@ void Wobbleto_Ragdoll::build_bone_records() {
 }
 
 D3DXVECTOR3 Wobbleto_Ragdoll::StartPosition() const {
-    const App_State_Record& s = App_State;
-    return unproject_to_plane(s, 0.9f * s.screen_width, 0.8f * s.screen_height, kCharacterPlaneZ);
+    const DesktopCamera& c = frame_.camera;
+    return unproject_to_plane(c, 0.9f * c.screen_width, 0.8f * frame_.screen_height, kCharacterPlaneZ);
 }
 
-void Wobbleto_Ragdoll::PlaceCharacterAtStart() { App_State.character_position = StartPosition(); }
+void Wobbleto_Ragdoll::PlaceCharacterAtStart() {
+    requests_.move_character = true;
+    requests_.character_position = StartPosition();
+}
+
+RagdollRequests Wobbleto_Ragdoll::TakeRequests() {
+    const RagdollRequests taken = requests_;
+    requests_ = RagdollRequests{};
+    return taken;
+}
 
 // The floor's top lies under the desktop pixel 32 rows above the bottom, mid-width.
 void Wobbleto_Ragdoll::PlaceFloor() {
-    const App_State_Record& s = App_State;
-    D3DXVECTOR3 p = unproject_to_plane(s, s.screen_width / 2.0f, s.screen_height - 32.0f, kCharacterPlaneZ);
+    const DesktopCamera& c = frame_.camera;
+    D3DXVECTOR3 p = unproject_to_plane(c, c.screen_width / 2.0f, frame_.screen_height - 32.0f, kCharacterPlaneZ);
     AnimatedBody* floor = world_bodies[kFloorBody];
     floor->SetPos(D3DXVECTOR3(0, p.y - 7.5f, 0));
     floor->UpdateBoundingInfo();
@@ -286,6 +284,6 @@ void Wobbleto_Ragdoll::Advance(float step, int substeps) {
 
 void Wobbleto_Ragdoll::SetGravityFactor(float k) {
     gravity_factor = k;
-    gravity = D3DXVECTOR3(0, k * -9.8f, 0);
+    gravity = D3DXVECTOR3(0, k * -settings_.gravity_per_factor, 0);
     simulator_->SetGravity(gravity);
 }

@@ -8,13 +8,15 @@
 #include <random>
 
 #include "framework/maths/d3dx_math.h"
+#include "physics/mouse_data.h"
+#include "physics/physics_settings.h"
 #include "physics/physics_simulator.h"
 #include "physics/ragdoll_bone.h"
+#include "physics/ragdoll_frame.h"
 #include "physics/ragdoll_sounds.h"
 
 class RenderDevice;
 class CCharacterMesh;
-class mouse_data;
 
 constexpr int kRagdollJointCount = 14;
 constexpr int kRagdollWorldBodyCount = 22;
@@ -41,24 +43,36 @@ public:
 class Wobbleto_Ragdoll {
 public:
     /// Builds the world; the mesh (null allowed) gives the rest height and the bind pose of the intermediate frames.
-    explicit Wobbleto_Ragdoll(RenderDevice* device, CCharacterMesh* mesh = nullptr);
+    explicit Wobbleto_Ragdoll(RenderDevice* device, CCharacterMesh* mesh = nullptr,
+                              const PhysicsSettings& settings = default_physics_settings());
     virtual ~Wobbleto_Ragdoll();
     Wobbleto_Ragdoll(const Wobbleto_Ragdoll&) = delete;
     Wobbleto_Ragdoll& operator=(const Wobbleto_Ragdoll&) = delete;
 
+    /// The frame's time and the desktop view, for every call until the next frame's.
+    void SetFrame(const RagdollFrameInput& frame) { frame_ = frame; }
+    const RagdollFrameInput& Frame() const { return frame_; }
+    /// What the calls since the last take ask of the shared state; the record starts afresh.
+    RagdollRequests TakeRequests();
+
     /// Per frame, in the render step: contact sounds, mouse control, then blending and
     /// bone output into the mesh's pose (a null mesh: the bodies are neither pinned nor shown).
-    void Update(CCharacterMesh* mesh, const mouse_data& mouse);
-    // 1 when the thrown ragdoll has come to rest. (Virtual so that the sequencer's tests can stand in.)
+    /// The character, at character_position before, moves with the pelvis or the root
+    /// motion: a request to move it.
+    void Update(CCharacterMesh* mesh, const mouse_data& mouse, const D3DXVECTOR3& character_position);
+    // 1 when the thrown ragdoll has come to rest, which asks to stop the simulation.
+    // (Virtual so that the sequencer's tests can stand in.)
     virtual int FadeOutRequest();
-    // Unprojects the start point (90 % of the width, 80 % of the height) into the character position.
+    // Asks to move the character to the start point (90 % of the width, 80 % of the height).
     virtual void PlaceCharacterAtStart();
     /// The start point on the plane of the character's depth.
     D3DXVECTOR3 StartPosition() const;
     // Places the floor from the desktop size (once, by the home capture).
     void PlaceFloor();
-    // Advances the simulator by step seconds in the given number of substeps. The first
-    // advance after frames without one starts from the placed bodies, without old contacts.
+    // Advances the simulator by step seconds in the settings' substeps, or the given
+    // number. The first advance after frames without one starts from the placed bodies,
+    // without old contacts.
+    void Advance(float step) { Advance(step, settings_.substeps); }
     void Advance(float step, int substeps);
     // True while the simulation shows nowhere: the animation leads (weight 0), nothing is held
     // or thrown and no obstacle is being dragged. Each frame then puts the bodies back on the
@@ -74,6 +88,7 @@ public:
     /// Where impact and grab sounds go; null plays nothing.
     void SetSounds(RagdollSounds* sounds) { sounds_ = sounds ? sounds : &silence_; }
 
+    const PhysicsSettings& settings() const { return settings_; }
     // The world, indexed as in the tables.
     PhysicsSimulator* simulator() const { return simulator_.get(); }
     RigidBody* rigid_bodies[kRagdollBodyCount] = {};
@@ -91,14 +106,14 @@ public:
     float rest_timer = 0.0f;
     float time_since_grab = 0.0f;
 
-    // Tuning
+    // Tuning, from the settings
     float gravity_factor = 9.0f;
-    float mass_scale = 1.0f;
-    float character_friction = 0.5f;
-    float character_restitution = 0.0f;
-    float wall_friction = 0.5f;
-    float wall_restitution = 0.5f;
-    float m_V_Scale = 10.0f;
+    float mass_scale;
+    float character_friction;
+    float character_restitution;
+    float wall_friction;
+    float wall_restitution;
+    float m_V_Scale;
     float physics_weight = 0.0f;
     D3DXVECTOR3 gravity{0, 0, 0};
 
@@ -125,13 +140,18 @@ private:
     void build_bone_records();
 
     static void collision_callback(const CollisionInfo& info, void* self);
-    void contact_sounds(bool after_pinned_frame);
+    void contact_sounds(bool after_pinned_frame, const D3DXVECTOR3& character_position);
     void mouse_control(const mouse_data& mouse);
     void pull_held_body(const D3DXVECTOR3& cursor_point);
     void blend_with_animation(CCharacterMesh* mesh);
-    void output_bones(CCharacterMesh* mesh);
+    void output_bones(CCharacterMesh* mesh, D3DXVECTOR3 character_position);
+    // Speed (units per second) under which a body's motion does not show.
+    float rest_speed() const;
 
     RenderDevice* device_;
+    PhysicsSettings settings_;
+    RagdollFrameInput frame_;
+    RagdollRequests requests_;
     std::unique_ptr<PhysicsSimulator> simulator_;
     WobRigidBodyControllerCallback rigid_controller_;
     WobJointControllerCallback joint_controller_;

@@ -13,7 +13,7 @@
 #include "app/camera.h"
 #include "behaviour/behaviour_file_reader.h"
 #include "behaviour/mix_control_sequencer.h"
-#include "behaviour/mouse_data.h"
+#include "behaviour/mouse_picking.h"
 #include "behaviour/wob_behavior.h"
 #include "physics/ragdoll_bone.h"
 #ifdef BENCH_WITH_MODEL
@@ -90,8 +90,8 @@ void BM_Picking(benchmark::State& state) {
     D3DXVECTOR3 pixel = project_to_desktop(s, D3DXVECTOR3(108, 14, -30));
     mouse_data mouse;
     for (auto _ : state) {
-        mouse.pick(s, bones, pixel.x, pixel.y);
-        mouse.track_buttons(s);
+        pick_part(mouse, desktop_camera_of(s), bones, pixel.x, pixel.y);
+        track_buttons(mouse, s.left_button_down, s.right_button_down);
         benchmark::DoNotOptimize(mouse.picked_part);
     }
     state.SetLabel("picked part " + std::to_string(mouse.picked_part));
@@ -125,8 +125,8 @@ void BM_BehaviourFramePlusPicking(benchmark::State& state) {
     for (auto _ : state) {
         mixer.update();
         behavior.update();
-        behavior.mouse.pick(s, bones, pixel.x, pixel.y);
-        behavior.mouse.track_buttons(s);
+        pick_part(behavior.mouse, desktop_camera_of(s), bones, pixel.x, pixel.y);
+        track_buttons(behavior.mouse, s.left_button_down, s.right_button_down);
         benchmark::DoNotOptimize(behavior.mouse.picked_part);
     }
     s.mesh = nullptr;

@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/character_windows.h"
+#include "app/ragdoll_state.h"
 #include "app/x11_character_windows.h"
 #include "overlay/ui_components.h"
 #include "physics/wobbleto_ragdoll.h"
@@ -41,8 +42,9 @@ void show_everything(UI_Components& ui) {
 
 void run_update(benchmark::State& state, CharacterWindows& windows) {
     set_desktop(App_State);
-    Wobbleto_Ragdoll ragdoll(nullptr);
+    Wobbleto_Ragdoll ragdoll(nullptr, nullptr, ragdoll_settings(App_State));
     App_State.ragdoll = &ragdoll;
+    set_ragdoll_frame(App_State);
     ragdoll.PlaceFloor();
     if (!windows.create(App_State)) {
         state.SkipWithError("no windows");

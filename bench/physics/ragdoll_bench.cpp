@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "app/app_state.h"
+#include "app/ragdoll_state.h"
 #include "app/scene.h"
 #include "behaviour/segment_data.h"
 #include "behaviour/wob_behavior.h"
-#include "behaviour/mouse_data.h"
 #include "framework/render/null_render_device.h"
 #include "model/character_mesh.h"
 #include "model/mesh_hierarchy.h"
@@ -34,7 +34,8 @@ void desktop_1024() {
 
 std::unique_ptr<Wobbleto_Ragdoll> falling_ragdoll(CCharacterMesh* mesh = nullptr) {
     desktop_1024();
-    auto r = std::make_unique<Wobbleto_Ragdoll>(nullptr, mesh);
+    auto r = std::make_unique<Wobbleto_Ragdoll>(nullptr, mesh, ragdoll_settings(App_State));
+    r->SetFrame(ragdoll_frame_input(App_State));
     for (int i = 0; i < kObstacleBodyCount; ++i) r->MoveObstacle(i, D3DXVECTOR3(-10000, 0, 0), false);
     r->PlaceFloor();
     r->SetGravityFactor(9.0f);
@@ -60,7 +61,7 @@ void BM_AdvanceWhileTumbling(benchmark::State& state) {
         state.PauseTiming();
         keep_tumbling(*r, frame++);
         state.ResumeTiming();
-        r->Advance(kFrame, 10);
+        r->Advance(kFrame);
         state.PauseTiming();
         points += r->simulator()->contact_point_count();
         state.ResumeTiming();
@@ -102,7 +103,8 @@ void BM_AdvancePinnedToTheWalk(benchmark::State& state) {
     D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
     D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
     s.mesh = &mesh;
-    auto r = std::make_unique<Wobbleto_Ragdoll>(nullptr, &mesh);
+    auto r = std::make_unique<Wobbleto_Ragdoll>(nullptr, &mesh, ragdoll_settings(s));
+    r->SetFrame(ragdoll_frame_input(s));
     s.ragdoll = r.get();
     for (int i = 0; i < kObstacleBodyCount; ++i) r->MoveObstacle(i, D3DXVECTOR3(-10000, 0, 0), false);
     r->SetGravityFactor(9.0f);
@@ -110,11 +112,12 @@ void BM_AdvancePinnedToTheWalk(benchmark::State& state) {
     s.character_position = s.home_position;
     mesh.PlaySegment(0, walk, 1, 0.0);
     s.frame_time = kFrame;
+    r->SetFrame(ragdoll_frame_input(s));
     mouse_data m;
     int frame = 0;
     double points = 0;
     for (auto _ : state) {
-        r->Advance(kFrame, 10);
+        r->Advance(kFrame);
         state.PauseTiming();
         points += r->simulator()->contact_point_count();
         // Back home before the walk leaves the screen, as the behaviour brings it back.
@@ -122,7 +125,8 @@ void BM_AdvancePinnedToTheWalk(benchmark::State& state) {
         mesh.Update(kFrame);
         scene_step(s);
         mesh.ComposeAnimated(mesh.root, &s.world_matrix);
-        r->Update(&mesh, m);
+        r->Update(&mesh, m, s.character_position);
+        apply_ragdoll_requests(s);
         mesh.ComposePose(mesh.root, &s.world_matrix);
         state.ResumeTiming();
     }
@@ -147,7 +151,7 @@ void BM_PerFrameUpdateWhileDragging(benchmark::State& state) {
     mesh.ComposeAnimated(mesh.root, &world);
     mesh.ComposePose(mesh.root, &world);
     auto r = falling_ragdoll(&mesh);
-    for (int i = 0; i < 120; ++i) r->Advance(kFrame, 10);
+    for (int i = 0; i < 120; ++i) r->Advance(kFrame);
     mouse_data m;
     m.picked_part = 1;
     D3DXVECTOR3 d = r->rigid_bodies[1]->GetPos() - App_State.eye_position;
@@ -155,16 +159,18 @@ void BM_PerFrameUpdateWhileDragging(benchmark::State& state) {
     D3DXVec3Normalize(&m.pick_direction, &d);
     m.left_down = 1;
     m.left_changed = 1;
-    r->Update(&mesh, m);
+    r->Update(&mesh, m, App_State.character_position);
+    apply_ragdoll_requests(App_State, r->TakeRequests());
     m.left_changed = 0;
     int frame = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        r->Advance(kFrame, 10);  // so that there are fresh contacts to handle
+        r->Advance(kFrame);  // so that there are fresh contacts to handle
         m.pick_direction.x = 0.02f * ((frame++ % 60) - 30) / 30.0f;
         state.ResumeTiming();
-        r->Update(&mesh, m);
+        r->Update(&mesh, m, App_State.character_position);
         state.PauseTiming();
+        apply_ragdoll_requests(App_State, r->TakeRequests());
         mesh.ComposePose(mesh.root, &world);
         state.ResumeTiming();
     }

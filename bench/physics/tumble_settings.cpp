@@ -15,7 +15,7 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
-#include "behaviour/mouse_data.h"
+#include "app/ragdoll_state.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 
@@ -108,7 +108,8 @@ struct Strobe {
 Result run_throw(int k, int substeps, int iterations, Strobe* strobe = nullptr) {
     program_desktop();
     Counted sounds;
-    auto r = std::make_unique<Wobbleto_Ragdoll>(nullptr);
+    auto r = std::make_unique<Wobbleto_Ragdoll>(nullptr, nullptr, ragdoll_settings(App_State));
+    r->SetFrame(ragdoll_frame_input(App_State));
     r->SetSounds(&sounds);
     for (int i = 0; i < kObstacleBodyCount; ++i) r->MoveObstacle(i, D3DXVECTOR3(-10000, 0, 0), false);
     r->PlaceFloor();
@@ -136,7 +137,8 @@ Result run_throw(int k, int substeps, int iterations, Strobe* strobe = nullptr) 
             ++advances;
             ++total_advances;
         }
-        r->Update(nullptr, none);
+        r->Update(nullptr, none, App_State.character_position);
+        apply_ragdoll_requests(App_State, r->TakeRequests());
         if (strobe && frame % 5 == 0 && frame < 150) strobe->draw(*r, frame);
         const D3DXVECTOR3 pelvis = r->rigid_bodies[0]->GetPos();
         if (frame < 30) out.early.push_back(pelvis);
@@ -154,7 +156,9 @@ Result run_throw(int k, int substeps, int iterations, Strobe* strobe = nullptr) 
             const float half = 0.5f * (kRagdollBodies[b].shape == kShapeBox ? std::min({size.x, size.y, size.z}) : size.x);
             out.deepest_sink = std::max(out.deepest_sink, floor_top + half - r->rigid_bodies[b]->GetPos().y);
         }
-        if (r->FadeOutRequest()) break;
+        const int at_rest = r->FadeOutRequest();
+        apply_ragdoll_requests(App_State, r->TakeRequests());
+        if (at_rest) break;
     }
     out.rest_seconds = frame * kFrame;
     out.cpu_per_advance = advances ? cpu / advances : 0;
@@ -173,9 +177,10 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     // --strobe K PREFIX: pictures of throw K at 10, 8 and 5 substeps (PREFIX-S.ppm).
     if (argc > 3 && std::string(argv[1]) == "--strobe") {
-        for (int substeps : {10, 8, 5}) {
+        const PhysicsSettings program = default_physics_settings();
+        for (int substeps : {program.substeps, 8, 5}) {
             Strobe strobe;
-            run_throw(std::atoi(argv[2]), substeps, 10, &strobe);
+            run_throw(std::atoi(argv[2]), substeps, program.solver_passes, &strobe);
             strobe.save((std::string(argv[3]) + "-" + std::to_string(substeps) + ".ppm").c_str());
         }
         return 0;
@@ -184,7 +189,9 @@ int main(int argc, char** argv) {
     struct Setting {
         int substeps, iterations;
     };
-    const Setting settings[] = {{10, 10}, {8, 10}, {6, 10}, {5, 10}, {4, 10}, {10, 6}, {10, 4}, {5, 6}, {4, 6}};
+    // The program's setting first: the others are compared with it.
+    const PhysicsSettings program = default_physics_settings();
+    const Setting settings[] = {{program.substeps, program.solver_passes}, {8, 10}, {6, 10}, {5, 10}, {4, 10}, {10, 6}, {10, 4}, {5, 6}, {4, 6}};
     std::vector<Result> reference;
     std::printf("%-9s %-5s %8s %8s %6s %7s %7s %7s %7s %8s %8s %9s\n", "substeps", "iters", "us/adv", "us/sub",
                 "rest s", "impacts", "sep", "viol", "sink", "bounce", "early d", "rest x");

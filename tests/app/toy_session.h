@@ -16,6 +16,7 @@
 #include "app/character_alpha.h"
 #include "app/character_thread.h"
 #include "app/character_windows.h"
+#include "app/ragdoll_state.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "framework/windows/cursor_position.h"
@@ -42,7 +43,7 @@ public:
         reset_state(s, width, height);
         loaded = SUCCEEDED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X"));
         behavior.load_file(WOBBLETO_MEDIA_DIR "/walk_test.xml");
-        ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr, &mesh);
+        ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr, &mesh, ragdoll_settings(s));
         ragdoll->SetSounds(&sounds);
         s.mesh = &mesh;
         s.behavior = &behavior;
@@ -103,7 +104,7 @@ public:
                 for (int dx = -r; dx <= r; ++dx) {
                     if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
                     mouse_data probe;
-                    probe.pick(App_State, ragdoll->bones, centre.x + dx, centre.y + dy);
+                    pick_part(probe, desktop_camera_of(App_State), ragdoll->bones, centre.x + dx, centre.y + dy);
                     if (probe.picked_part == k) {
                         *pixel = D3DXVECTOR3(centre.x + dx, centre.y + dy, 0);
                         return true;
@@ -167,7 +168,8 @@ private:
         void render(App_State_Record& s) override {
             if (!s.mesh || !s.mesh->root || !s.ragdoll) return;
             s.mesh->ComposeAnimated(s.mesh->root, &s.world_matrix);
-            s.ragdoll->Update(s.mesh, s.behavior->mouse);
+            s.ragdoll->Update(s.mesh, s.behavior->mouse, s.character_position);
+            apply_ragdoll_requests(s);
             s.mesh->ComposePose(s.mesh->root, &s.world_matrix);
         }
         void present(App_State_Record& s) override { update_character_alpha(s); }

@@ -17,6 +17,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/character_presentation.h"
+#include "app/ragdoll_state.h"
 #include "app/scene.h"
 #include "app/x11_character_windows.h"
 #include "framework/render/device_framework.h"
@@ -113,10 +114,12 @@ protected:
         ASSERT_EQ(framework_.CreateDevice(true, 200, 200, IsDeviceAcceptable, ModifyDeviceSettings, &s_), S_OK);
         s_.device = framework_.GetDevice();
         ASSERT_EQ(s_.screen_width, 1280);  // read from the display
-        ragdoll_ = std::make_unique<Wobbleto_Ragdoll>(s_.device, s_.mesh);  // the render runs only with it
+        // The render runs only with it.
+        ragdoll_ = std::make_unique<Wobbleto_Ragdoll>(s_.device, s_.mesh, ragdoll_settings(s_));
         s_.ragdoll = ragdoll_.get();
         D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
         D3DXMatrixLookAtLH(&s_.view_matrix, &s_.eye_position, &at, &up);
+        set_ragdoll_frame(s_);
 
         windows_ = make_x11_character_windows();
         ASSERT_TRUE(windows_);

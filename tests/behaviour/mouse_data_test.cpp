@@ -5,7 +5,8 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
-#include "behaviour/mouse_data.h"
+#include "app/ragdoll_state.h"
+#include "behaviour/mouse_picking.h"
 #include "framework/windows/cursor_position.h"
 #include "framework/maths/ray_box.h"
 #include "physics/ragdoll_bone.h"
@@ -78,7 +79,7 @@ TEST(Picking, NearestPartUnderTheCursor) {
         D3DXVECTOR3 pixel = project_to_desktop(s, c.aim);
         mouse_data mouse;
         mouse.pick_distance = -7.0f;
-        mouse.pick(s, bones, pixel.x, pixel.y);
+        pick_part(mouse, desktop_camera_of(s), bones, pixel.x, pixel.y);
         EXPECT_EQ(mouse.picked_part, c.part);
         EXPECT_NEAR(D3DXVec3Length(&mouse.pick_direction), 1.0f, 1e-5);
         if (c.part == 15) {
@@ -108,7 +109,7 @@ TEST(Picking, CursorRayThroughScreenCentreLooksDownTheViewAxis) {
     App_State_Record s;
     desktop(s);
     mouse_data mouse;
-    mouse.pick(s, nullptr, 512, 512);  // the square view's centre
+    pick_part(mouse, desktop_camera_of(s), nullptr, 512, 512);  // the square view's centre
     EXPECT_NEAR(mouse.pick_direction.x, 0, 1e-6);
     EXPECT_NEAR(mouse.pick_direction.y, 0, 1e-6);
     EXPECT_NEAR(mouse.pick_direction.z, 1, 1e-6);
@@ -153,7 +154,7 @@ TEST(MouseButtons, ChangedExactlyOnTheDownAndUpFrames) {
     for (int frame = 0; frame < 8; ++frame) {
         s.left_button_down = left[frame];
         s.right_button_down = right[frame];
-        mouse.track_buttons(s);
+        track_buttons(mouse, s.left_button_down, s.right_button_down);
         EXPECT_EQ(mouse.left_changed, left_changed[frame]) << "frame " << frame;
         EXPECT_EQ(mouse.left_down, left[frame]);
         EXPECT_EQ(mouse.right_changed, right_changed[frame]) << "frame " << frame;
@@ -179,7 +180,7 @@ TEST(MouseUpdate, ReadsTheInstalledCursorQueryAndTheButtons) {
         },
         &right_edge);
     mouse_data mouse;
-    mouse.update();
+    update_mouse(mouse, mouse_input(App_State));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(mouse.picked_part, 15);
     EXPECT_GT(mouse.pick_direction.x, 0.0f);  // the cursor at the right edge looks right
@@ -188,7 +189,7 @@ TEST(MouseUpdate, ReadsTheInstalledCursorQueryAndTheButtons) {
     set_cursor_position_query(nullptr, nullptr);
     int x = 0, y = 0;
     EXPECT_FALSE(query_cursor_position(x, y));
-    mouse.update();
+    update_mouse(mouse, mouse_input(App_State));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(mouse.left_changed, 0);
     App_State.left_button_down = saved_buttons.left_button_down;
@@ -222,14 +223,14 @@ TEST(MouseUpdate, AsksForTheCursorOnlyAroundClicks) {
         App_State.left_button_down = frames[i].left;
         App_State.right_button_down = frames[i].right;
         const int before = calls;
-        mouse.update();
+        update_mouse(mouse, mouse_input(App_State));
         EXPECT_EQ(calls - before, frames[i].asks ? 1 : 0) << "frame " << i;
         EXPECT_EQ(mouse.left_down, frames[i].left) << "frame " << i;
         EXPECT_EQ(mouse.right_down, frames[i].right) << "frame " << i;
     }
     // A press is picked on its own frame.
     App_State.left_button_down = 1;
-    mouse.update();
+    update_mouse(mouse, mouse_input(App_State));
     EXPECT_EQ(mouse.left_changed, 1);
     EXPECT_EQ(mouse.picked_part, 15);
     set_cursor_position_query(nullptr, nullptr);

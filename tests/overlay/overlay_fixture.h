@@ -12,6 +12,7 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
+#include "app/ragdoll_state.h"
 #include "framework/windows/cursor_position.h"
 #include "framework/windows/widget_window.h"
 #include "overlay/ui_components.h"
@@ -54,8 +55,9 @@ protected:
         old_dir_ = get_current_dir_name();
         ASSERT_EQ(chdir(media_dir().c_str()), 0);
         reset_overlay_state(App_State, 1280, 800);
-        ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr);
+        ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr, nullptr, ragdoll_settings(App_State));
         App_State.ragdoll = ragdoll.get();
+        set_ragdoll_frame(App_State);
         ragdoll->PlaceFloor();
         ragdoll->SetGravityFactor(9.0f);
         set_cursor_position_query(&OverlayTest::cursor_query, this);
@@ -89,6 +91,7 @@ protected:
     void frames(int n, double seconds = 1.0 / 60.0) {
         for (int i = 0; i < n; ++i) {
             App_State.frame_time = seconds;
+            set_ragdoll_frame(App_State);
             ui->Update(false);
         }
     }

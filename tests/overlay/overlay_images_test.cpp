@@ -134,8 +134,9 @@ TEST_F(OverlayImagesTest, DiscsAndPlanksMatchTheirBodiesOnEveryDesktop) {
     };
     for (Desktop d : {Desktop{1280, 800, 0.0}, Desktop{1024, 768, 0.03}, Desktop{1920, 1080, 0.03}}) {
         reset_overlay_state(App_State, d.width, d.height);
-        ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr);
+        ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr, nullptr, ragdoll_settings(App_State));
         App_State.ragdoll = ragdoll.get();
+        set_ragdoll_frame(App_State);
         make();
         show_obstacles();
         for (auto& o : ui->obstacles) {

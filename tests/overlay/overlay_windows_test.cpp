@@ -22,6 +22,7 @@
 
 #include "app/app_state.h"
 #include "app/character_thread.h"
+#include "app/ragdoll_state.h"
 #include "app/x11_character_windows.h"
 #include "framework/formats/img_decoder.h"
 #include "framework/system/timer.h"
@@ -138,8 +139,9 @@ protected:
         old_dir_ = get_current_dir_name();
         ASSERT_EQ(chdir(WOBBLETO_MEDIA_DIR), 0);
         reset_overlay_state(App_State, 1280, 800);
-        ragdoll_ = std::make_unique<Wobbleto_Ragdoll>(nullptr);
+        ragdoll_ = std::make_unique<Wobbleto_Ragdoll>(nullptr, nullptr, ragdoll_settings(App_State));
         App_State.ragdoll = ragdoll_.get();
+        set_ragdoll_frame(App_State);
         App_State.character_position = unproject_to_plane(App_State, 640, 560, 0);
         App_State.home_position = App_State.character_position;
         App_State.home_capture_pending = 0;

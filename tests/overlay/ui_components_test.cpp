@@ -12,7 +12,7 @@
 #include "app/character_thread.h"
 #include "app/character_windows.h"
 #include "app/frame_timing.h"
-#include "behaviour/mouse_data.h"
+#include "physics/mouse_data.h"
 #include "framework/system/timer.h"
 #include "overlay/gdi_slider.h"
 #include "overlay/widget_table.h"
@@ -233,6 +233,7 @@ TEST_F(OverlayTest, PanelButtonsSlidersAndObstacleFiveFadeWithTheCharacter) {
 void fade_frame(OverlayTest* t, UI_Components& ui) {
     (void)t;
     App_State.frame_time = 1.0 / 60.0;
+    set_ragdoll_frame(App_State);
     ui.Update(fade_step(App_State, true));
 }
 
@@ -469,8 +470,10 @@ float drag_plank_under_resting_ragdoll(OverlayTest* t, UI_Components& ui, Wobble
     mouse_data still;
     for (int i = 0; i < 240; ++i) {
         App_State.frame_time = 0.016;
-        ragdoll.Advance(0.016f, 10);
-        ragdoll.Update(nullptr, still);
+        set_ragdoll_frame(App_State);
+        ragdoll.Advance(0.016f);
+        ragdoll.Update(nullptr, still, App_State.character_position);
+        apply_ragdoll_requests(App_State, ragdoll.TakeRequests());
         ui.Update(false);
     }
     bool lying_on_it = false;

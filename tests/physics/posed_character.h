@@ -13,7 +13,7 @@ protected:
         set_desktop(1024, 768);
         ASSERT_TRUE(SUCCEEDED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X")));
         ASSERT_GT(mesh.named_frame_count, 27);
-        ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr, &mesh);
+        ragdoll = make_ragdoll(&mesh);
         ragdoll->SetSounds(&sounds);
         clear_obstacles();
         D3DXMatrixIdentity(&world);
@@ -26,7 +26,7 @@ protected:
         mesh.root->TransformationMatrix._42 = App_State.character_position.y;
         mesh.root->TransformationMatrix._43 = App_State.character_position.z;
         mesh.ComposeAnimated(mesh.root, &world);
-        ragdoll->Update(&mesh, m);
+        update_ragdoll(*ragdoll, &mesh, m);
         mesh.ComposePose(mesh.root, &world);
     }
 

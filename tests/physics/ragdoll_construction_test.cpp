@@ -285,13 +285,15 @@ TEST(RagdollPlacement, FloorAndStartByUnprojection) {
     };
     for (const Case& c : cases) {
         set_desktop(c.w, c.h);
-        Wobbleto_Ragdoll ragdoll(nullptr);
+        auto made = make_ragdoll();
+        Wobbleto_Ragdoll& ragdoll = *made;
         ragdoll.PlaceFloor();
         D3DXVECTOR3 floor = ragdoll.world_bodies[kFloorBody]->GetPos();
         EXPECT_NEAR(floor.x, 0, 1e-4f);
         EXPECT_NEAR(floor.y + 7.5f, c.floor_top, 1e-3f) << c.w;
         EXPECT_NEAR(floor.z, 0, 1e-4f);
         ragdoll.PlaceCharacterAtStart();
+        apply_ragdoll_requests(App_State, ragdoll.TakeRequests());
         EXPECT_NEAR(App_State.character_position.x, c.start.x, 1e-3f) << c.w;
         EXPECT_NEAR(App_State.character_position.y, c.start.y, 1e-3f) << c.w;
         EXPECT_NEAR(App_State.character_position.z, c.start.z, 1e-3f) << c.w;

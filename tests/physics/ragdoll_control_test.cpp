@@ -25,7 +25,7 @@ protected:
         ragdoll->OnCollision(info);
     }
     // A frame without stepping the world, so only the contacts given here count.
-    void still_frame(const mouse_data& m = mouse_data{}) { ragdoll->Update(nullptr, m); }
+    void still_frame(const mouse_data& m = mouse_data{}) { update_ragdoll(*ragdoll, nullptr, m); }
 
     // The ragdoll's mean velocity: what the joints cannot change.
     D3DXVECTOR3 mean_velocity() const {
@@ -135,7 +135,7 @@ TEST_F(Control, PokeThrowsThePartUpAndAway) {
     m.picked_part = 3;
     m.right_down = 1;
     m.right_changed = 1;
-    ragdoll->Update(nullptr, m);
+    update_ragdoll(*ragdoll, nullptr, m);
     D3DXVECTOR3 v = ragdoll->rigid_bodies[3]->GetVelocity();
     EXPECT_NEAR(v.x, 0, 1e-4f);
     EXPECT_NEAR(v.y, 200, 1e-3f);  // 20 x throw scale
@@ -185,7 +185,7 @@ TEST_F(Control, GrabContactFollowsTheHeldBodyOnly) {
 // (under half a pixel a frame), and only then stops the physics; motion that shows
 // starts the count again.
 TEST_F(Control, FadeOutAfterThreeSecondsOfRest) {
-    EXPECT_EQ(ragdoll->FadeOutRequest(), 0);  // not released
+    EXPECT_EQ(fade_out_request(*ragdoll), 0);  // not released
     ragdoll->released = 1;
     ragdoll->SetGravityFactor(9.0f);
     // 10.56 pixels a unit on this desktop: 0.5 pixel a frame is 2.96 units a second.
@@ -199,7 +199,7 @@ TEST_F(Control, FadeOutAfterThreeSecondsOfRest) {
         App_State.physics_enabled = 1;
         for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(c.speed, 0, 0));
         int frames = 0;
-        while (!ragdoll->FadeOutRequest() && frames < 400) {
+        while (!fade_out_request(*ragdoll) && frames < 400) {
             ASSERT_EQ(App_State.physics_enabled, 1);
             ++frames;
         }
@@ -214,12 +214,12 @@ TEST_F(Control, FadeOutAfterThreeSecondsOfRest) {
     ragdoll->rest_timer = 0.0f;
     App_State.physics_enabled = 1;
     for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0, 0, 0));
-    for (int f = 0; f < 120; ++f) ASSERT_EQ(ragdoll->FadeOutRequest(), 0);
+    for (int f = 0; f < 120; ++f) ASSERT_EQ(fade_out_request(*ragdoll), 0);
     ragdoll->rigid_bodies[2]->SetVelocity(D3DXVECTOR3(0, 10, 0));
-    EXPECT_EQ(ragdoll->FadeOutRequest(), 0);
+    EXPECT_EQ(fade_out_request(*ragdoll), 0);
     ragdoll->rigid_bodies[2]->SetVelocity(D3DXVECTOR3(0, 0, 0));
     int frames = 0;
-    while (!ragdoll->FadeOutRequest()) ASSERT_LT(++frames, 1000);
+    while (!fade_out_request(*ragdoll)) ASSERT_LT(++frames, 1000);
     EXPECT_NEAR(frames * kFrame, 3.0f, kFrame * 1.5f);
 }
 
@@ -230,7 +230,7 @@ TEST_F(Control, SpinningRagdollIsNotAtRest) {
     for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0, 0, 0));
     ragdoll->rigid_bodies[2]->SetVelocity(D3DXVECTOR3(4, 0, 0));
     ragdoll->rigid_bodies[14]->SetVelocity(D3DXVECTOR3(-4, 0, 0));
-    for (int i = 0; i < 300; ++i) EXPECT_EQ(ragdoll->FadeOutRequest(), 0);
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(fade_out_request(*ragdoll), 0);
     EXPECT_EQ(App_State.physics_enabled, 1);
 }
 
@@ -247,7 +247,7 @@ TEST_F(Control, DriftingRagdollSettlesOnlyWithoutGravity) {
         for (int f = 0; f < 62 * 12 && answered_at < 0; ++f) {
             for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(3.0f, 0, 0));
             still_frame();
-            if (ragdoll->FadeOutRequest()) answered_at = f;
+            if (fade_out_request(*ragdoll)) answered_at = f;
         }
         if (k == 0.0f) EXPECT_NEAR(answered_at * kFrame, 10.0f, 0.05f);
         else EXPECT_EQ(answered_at, -1);

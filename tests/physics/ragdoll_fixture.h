@@ -10,7 +10,8 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
-#include "behaviour/mouse_data.h"
+#include "app/ragdoll_state.h"
+#include "physics/mouse_data.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 
@@ -44,6 +45,30 @@ inline void set_desktop(int width, int height) {
     s.physics_enabled = 1;
 }
 
+// A ragdoll built as start-up builds it on the desktop of the state record, with the
+// record's frame.
+inline std::unique_ptr<Wobbleto_Ragdoll> make_ragdoll(CCharacterMesh* mesh = nullptr) {
+    auto r = std::make_unique<Wobbleto_Ragdoll>(nullptr, mesh, ragdoll_settings(App_State));
+    r->SetFrame(ragdoll_frame_input(App_State));
+    return r;
+}
+
+// The frame code's side of the ragdoll's update: the frame from the record, the
+// requests back into it.
+inline void update_ragdoll(Wobbleto_Ragdoll& r, CCharacterMesh* mesh, const mouse_data& m) {
+    r.SetFrame(ragdoll_frame_input(App_State));
+    r.Update(mesh, m, App_State.character_position);
+    apply_ragdoll_requests(App_State, r.TakeRequests());
+}
+
+// The sequencer's question, with the stop it asks for applied as the frame code does.
+inline int fade_out_request(Wobbleto_Ragdoll& r) {
+    r.SetFrame(ragdoll_frame_input(App_State));
+    const int answer = r.FadeOutRequest();
+    apply_ragdoll_requests(App_State, r.TakeRequests());
+    return answer;
+}
+
 class RagdollWorld : public ::testing::Test {
 protected:
     static constexpr float kFrame = 0.016f;
@@ -52,7 +77,7 @@ protected:
 
     void make(int width, int height) {
         set_desktop(width, height);
-        ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr);
+        ragdoll = make_ragdoll();
         ragdoll->SetSounds(&sounds);
     }
 
@@ -70,8 +95,8 @@ protected:
     }
 
     void frame(const mouse_data& m = mouse_data{}) {
-        if (App_State.physics_enabled && !ragdoll->PinnedToAnimation()) ragdoll->Advance(kFrame, 10);
-        ragdoll->Update(nullptr, m);
+        if (App_State.physics_enabled && !ragdoll->PinnedToAnimation()) ragdoll->Advance(kFrame);
+        update_ragdoll(*ragdoll, nullptr, m);
     }
 
     void run(float seconds, const mouse_data& m = mouse_data{}) {

@@ -83,7 +83,7 @@ TEST_F(GrabRoad, GrabDragReleaseRestAndHandBack) {
     ASSERT_GT(D3DXVec3Length(&thrown), 5.0f);
     m.left_down = 0;
     m.left_changed = 1;
-    ragdoll->Update(nullptr, m);
+    update_ragdoll(*ragdoll, nullptr, m);
     EXPECT_EQ(ragdoll->rigid_bodies[part]->GetVelocity(), thrown);
     EXPECT_EQ(ragdoll->picked_body, -1);
     EXPECT_EQ(ragdoll->released, 1);
@@ -97,6 +97,7 @@ TEST_F(GrabRoad, GrabDragReleaseRestAndHandBack) {
         longest_rest = std::max(longest_rest, ragdoll->rest_timer);
         frame(m);
         sequencer.update();
+        apply_ragdoll_requests(App_State, ragdoll->TakeRequests());
         ++frames;
     }
     ASSERT_EQ(ragdoll->released, 0) << "never handed back";

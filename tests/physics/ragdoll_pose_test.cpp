@@ -107,7 +107,7 @@ TEST_F(Pose, HeldRagdollTurnsThePose) {
 TEST_F(Pose, PinnedWalkSkipsTheAdvanceAndHandsOverTheSame) {
     auto walk_then_grab = [&](bool skip_while_pinned, int* advances_while_pinned, std::size_t* impacts) {
         sounds.impacts.clear();
-        ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr, &mesh);
+        ragdoll = make_ragdoll(&mesh);
         ragdoll->SetSounds(&sounds);
         clear_obstacles();
         ragdoll->PlaceFloor();
@@ -119,7 +119,7 @@ TEST_F(Pose, PinnedWalkSkipsTheAdvanceAndHandsOverTheSame) {
         auto step = [&](const mouse_data& m) {
             const bool pinned = ragdoll->PinnedToAnimation();
             if (!(skip_while_pinned && pinned)) {
-                ragdoll->Advance(kFrame, 10);
+                ragdoll->Advance(kFrame);
                 *advances_while_pinned += pinned;
             }
             mesh.Update(kFrame);

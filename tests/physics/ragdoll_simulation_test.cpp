@@ -26,7 +26,7 @@ TEST_F(Simulation, DroppedRagdollComesToRestOnTheFloorWithinItsLimits) {
         frame();
         worst_in_flight = std::max(worst_in_flight, worst_joint_violation());
         worst_separation = std::max(worst_separation, worst_joint_separation());
-        if (ragdoll->FadeOutRequest()) answered_at = frames;
+        if (fade_out_request(*ragdoll)) answered_at = frames;
         ++frames;
     }
     ASSERT_GE(answered_at, 0) << "never came to rest";
@@ -110,7 +110,7 @@ TEST_F(Simulation, ThrownHardItCannotPassFloorWallsOrCeiling) {
         for (int width : {1024, 1920}) {
             make(width, width * 3 / 4);
             ready_to_fall();
-            ragdoll->Advance(kFrame, 10);
+            ragdoll->Advance(kFrame);
             for (RigidBody* b : ragdoll->rigid_bodies)
                 for (int wall : {kCeilingBody, kMinusXWallBody, kPlusXWallBody})
                     EXPECT_FALSE(ragdoll->simulator()->paired(b, ragdoll->world_bodies[wall])) << c.name << " " << wall;

@@ -1,10 +1,7 @@
-#include "behaviour/mouse_data.h"
+#include "behaviour/mouse_picking.h"
 
-#include "app/app_state.h"
-#include "framework/windows/cursor_position.h"
 #include "framework/maths/ray_box.h"
-#include "physics/ragdoll_bone.h"
-#include "physics/wobbleto_ragdoll.h"
+#include "framework/windows/cursor_position.h"
 
 namespace {
 
@@ -12,7 +9,7 @@ constexpr float kNoHitDistance = 100000.0f;
 
 // World-space unit direction of the ray from the eye through desktop pixel (x, y). The
 // view is square (the width on both axes), matching the desktop projection.
-D3DXVECTOR3 cursor_ray_direction(const App_State_Record& s, float x, float y) {
+D3DXVECTOR3 cursor_ray_direction(const DesktopCamera& s, float x, float y) {
     float w = static_cast<float>(s.screen_width);
     float h = w / 2.0f;
     float n = s.near_plane;
@@ -41,46 +38,45 @@ bool hit_body(const RagdollBone& bone, const D3DXVECTOR3& eye, const D3DXVECTOR3
 
 }  // namespace
 
-void mouse_data::pick(const App_State_Record& s, const RagdollBone* bones, float x, float y) {
-    pick_direction = cursor_ray_direction(s, x, y);
-    picked_part = kNoPart;
+void pick_part(mouse_data& mouse, const DesktopCamera& camera, const RagdollBone* bones, float x, float y) {
+    mouse.pick_direction = cursor_ray_direction(camera, x, y);
+    mouse.picked_part = mouse_data::kNoPart;
     if (!bones) return;
     float nearest = kNoHitDistance;
     for (int part = 0; part < kRagdollBodyCount; ++part) {
         float distance = 0.0f;
         // Strictly nearer only, so that on a tie the lower index keeps the pick.
-        if (hit_body(bones[part], s.eye_position, pick_direction, &distance) && distance < nearest) {
+        if (hit_body(bones[part], camera.eye_position, mouse.pick_direction, &distance) && distance < nearest) {
             nearest = distance;
-            picked_part = part;
+            mouse.picked_part = part;
         }
     }
     // The grab point is eye + direction * distance on the picked part, so the distance is
     // the picked part's own, not that of whichever part was tested last.
-    if (picked_part != kNoPart) pick_distance = nearest;
+    if (mouse.picked_part != mouse_data::kNoPart) mouse.pick_distance = nearest;
 }
 
-void mouse_data::track_buttons(const App_State_Record& s) {
-    int left = s.left_button_down, right = s.right_button_down;
-    left_changed = left != left_was_down;
-    left_was_down = left_down = left;
-    right_changed = right != right_was_down;
-    right_was_down = right_down = right;
+void track_buttons(mouse_data& mouse, int left, int right) {
+    mouse.left_changed = left != mouse.left_was_down;
+    mouse.left_was_down = mouse.left_down = left;
+    mouse.right_changed = right != mouse.right_was_down;
+    mouse.right_was_down = mouse.right_down = right;
 }
 
-void mouse_data::update() {
-    const App_State_Record& s = App_State;
+void update_mouse(mouse_data& mouse, const MouseInput& in) {
     // The pick and the ray are used only while a button is down or on the frame it changes:
     // between clicks the cursor is not asked for (a round trip to the X server each time).
-    const bool buttons_matter = s.left_button_down || s.right_button_down || left_was_down || right_was_down;
+    const bool buttons_matter =
+        in.left_button_down || in.right_button_down || mouse.left_was_down || mouse.right_was_down;
     if (!buttons_matter) {
-        track_buttons(s);
+        track_buttons(mouse, in.left_button_down, in.right_button_down);
         return;
     }
     int x = 0, y = 0;
     if (query_cursor_position(x, y)) {
-        pick(s, s.ragdoll ? s.ragdoll->bones : nullptr, static_cast<float>(x), static_cast<float>(y));
+        pick_part(mouse, in.camera, in.bones, static_cast<float>(x), static_cast<float>(y));
     } else {
-        picked_part = kNoPart;  // no cursor known: nothing is under it
+        mouse.picked_part = mouse_data::kNoPart;  // no cursor known: nothing is under it
     }
-    track_buttons(s);
+    track_buttons(mouse, in.left_button_down, in.right_button_down);
 }
