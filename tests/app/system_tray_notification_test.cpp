@@ -8,7 +8,7 @@
 #include "app/system_tray.h"
 #include "app/tray_window.h"
 #include "framework/backends/gtk/main_loop.h"
-#include "tests/app/tray_session.h"
+#include "tests/support/xvfb_session.h"
 
 namespace {
 

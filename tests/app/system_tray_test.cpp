@@ -12,7 +12,9 @@
 #include "app/system_tray.h"
 #include "app/tray_window.h"
 #include "framework/backends/gtk/main_loop.h"
-#include "tests/app/tray_session.h"
+#include "tests/support/child_process.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/xvfb_session.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ TEST(TrayIcon, BalloonWindowShowsIcon137UntilItCloses) {
     EXPECT_LE(balloon[0].x + balloon[0].width, 1024);
     EXPECT_LE(balloon[0].y + balloon[0].height, 768);
     const std::string png = std::string(WOBBLETO_TEST_OUTPUT_DIR) + "/tray_balloon.png";
-    Pixels px = grab_region(png, balloon[0].x, balloon[0].y, balloon[0].width, balloon[0].height);
+    Screenshot px = take_screenshot(png).crop(balloon[0].x, balloon[0].y, balloon[0].width, balloon[0].height);
     ASSERT_GT(px.width, 0);
     keep_enlarged_crop(png, balloon[0], 4, 1, std::string(WOBBLETO_TEST_OUTPUT_DIR) + "/tray_balloon_crop.png");
     // Still up after the described 2 s: four lines need longer to read.
@@ -125,13 +127,8 @@ TEST(TrayIcon, MissingPicturesAreDrawnAndReportedOnce) {
 // Offered again (when a tray that started with the program missed it), the icon docks
 // anew and only once.
 TEST(TrayIcon, OfferedAgainDocksOnce) {
-    pid_t trayer = fork();
-    if (trayer == 0) {
-        std::freopen("/dev/null", "w", stderr);
-        execlp("trayer", "trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120",
-               "--height", "28", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    ChildProcess trayer({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                         "--height", "28"});
     auto tray = installed_tray(kIcons);
     bool docked = false;
     run_loop_for(15, [&] {
@@ -159,8 +156,7 @@ TEST(TrayIcon, OfferedAgainDocksOnce) {
         ++plugs;
     EXPECT_EQ(plugs, 1) << tree;
     tray.reset();
-    kill(trayer, SIGTERM);
-    waitpid(trayer, nullptr, 0);
+    trayer.stop();
     run_loop_for(0.3);
     EXPECT_FALSE(installed_tray(kIcons)->HostPresent());
 }

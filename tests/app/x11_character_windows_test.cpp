@@ -22,6 +22,8 @@
 #include "app/x11_character_windows.h"
 #include "framework/render/device_framework.h"
 #include "physics/wobbleto_ragdoll.h"
+#include "tests/support/desktop_window.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/stand_in_shape.h"
 #include "tests/support/xvfb_session.h"
 
@@ -29,80 +31,18 @@ namespace {
 
 constexpr unsigned long kDesktopColour = 0x336699;
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
-struct Screenshot {
-    int width = 0, height = 0;
-    std::vector<unsigned char> data;
-    Rgb at(int x, int y) const {
-        const unsigned char* p = &data[(static_cast<std::size_t>(y) * width + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-Screenshot take_screenshot() {
-    const std::string path = ::testing::TempDir() + "wob_screen_" + std::to_string(getpid()) + ".ppm";
-    Screenshot shot;
-    if (XvfbSession::run("import -window root -depth 8 " + path + " 2>/dev/null") != 0) return shot;
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int max = 0;
-    in >> magic >> shot.width >> shot.height >> max;
-    in.get();
-    shot.data.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
-    in.read(reinterpret_cast<char*>(shot.data.data()), static_cast<std::streamsize>(shot.data.size()));
-    std::remove(path.c_str());
-    return shot;
-}
-
 Rgb rgb_of(std::uint32_t bgrx) { return {int(bgrx >> 16 & 0xFF), int(bgrx >> 8 & 0xFF), int(bgrx & 0xFF)}; }
 bool same(Rgb a, Rgb b, int tolerance = 0) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 const Rgb kDesktop{0x33, 0x66, 0x99};
 
-// A plain window covering the screen under the character, which records the clicks it gets.
-class DesktopWindow {
-public:
-    DesktopWindow() {
-        display_ = XOpenDisplay(nullptr);
-        if (!display_) return;
-        const int screen = DefaultScreen(display_);
-        window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, DisplayWidth(display_, screen),
-                                      DisplayHeight(display_, screen), 0, 0, kDesktopColour);
-        XSelectInput(display_, window_, ButtonPressMask | ExposureMask);
-        XMapWindow(display_, window_);
-        XSync(display_, False);
-    }
-    ~DesktopWindow() {
-        if (display_) XCloseDisplay(display_);
-    }
-    Display* display() const { return display_; }
-    // Clicks received since the last call.
-    int clicks() {
-        int n = 0;
-        XSync(display_, False);
-        while (XPending(display_)) {
-            XEvent e;
-            XNextEvent(display_, &e);
-            n += e.type == ButtonPress;
-        }
-        return n;
-    }
-
-private:
-    Display* display_ = nullptr;
-    Window window_ = 0;
-};
-
 class CharacterWindowsTest : public ::testing::Test {
 protected:
     // with_compositor: xcompmgr runs, so the window alpha shows.
     void start(bool with_compositor) {
         ASSERT_TRUE(session_.ok()) << "Xvfb did not start";
-        desktop_ = std::make_unique<DesktopWindow>();
+        desktop_ = std::make_unique<DesktopWindow>(kDesktopColour);
         ASSERT_NE(desktop_->display(), nullptr);
         if (with_compositor) {
             ASSERT_TRUE(session_.start({"xcompmgr"})) << "xcompmgr did not start";

@@ -3,11 +3,19 @@
 // starting late, and the exits. Screenshots stay in the build tree to look at.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
 
-#include "tests/app/tray_session.h"
+#include "tests/support/child_process.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/xvfb_session.h"
 
 namespace {
 
@@ -16,26 +24,25 @@ const std::string kShots = WOBBLETO_TEST_OUTPUT_DIR;
 class Trayer {
 public:
     Trayer() { start(); }
-    ~Trayer() { stop(); }
     void start() {
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::freopen("/dev/null", "w", stderr);
-            execlp("trayer", "trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width",
-                   "120", "--height", "28", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        process_ = ChildProcess({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width",
+                                 "120", "--height", "28"});
     }
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    void stop() { process_.stop(); }
 
 private:
-    pid_t pid_ = -1;
+    ChildProcess process_;
 };
+
+// The program, started with a private runtime and configuration folder, its output to a file.
+ChildProcess start_program(const std::string& work) {
+    const char* path = std::getenv("PATH");
+    return ChildProcess({WOBBLETO_PROGRAM},
+                        {{"XDG_RUNTIME_DIR=" + work + "/run", "XDG_CONFIG_HOME=" + work + "/config",
+                          // No session bus: nothing may start one behind our back.
+                          "DBUS_SESSION_BUS_ADDRESS", "PATH=" + work + "/bin:" + (path ? path : "/usr/bin:/bin")},
+                         work + "/stderr.txt"});
+}
 
 std::string make_work_folder(const std::string& name) {
     char tmpl[] = "/tmp/wobbleto_tray_XXXXXX";
@@ -79,11 +86,11 @@ struct MenuLook {
 MenuLook look_at_menu(const WindowBox& menu, const std::string& png) {
     MenuLook look;
     // Until two looks agree: a busy machine may still be drawing it.
-    Pixels px = grab_region(png, menu.x, menu.y, menu.width, menu.height);
+    Screenshot px = take_screenshot(png).crop(menu.x, menu.y, menu.width, menu.height);
     for (int i = 0; i < 10; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        Pixels again = grab_region(png, menu.x, menu.y, menu.width, menu.height);
-        const bool same = again.rgb == px.rgb;
+        Screenshot again = take_screenshot(png).crop(menu.x, menu.y, menu.width, menu.height);
+        const bool same = again.data == px.data;
         px = std::move(again);
         if (same) break;
     }
@@ -144,21 +151,21 @@ TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
     ASSERT_TRUE(x.ok());
     const std::string work = make_work_folder("items");
     Trayer trayer;
-    ProgramProcess program(WOBBLETO_PROGRAM, work, work + "/bin");
+    ChildProcess program = start_program(work);
 
     WindowBox icon;
-    ASSERT_TRUE(wait_until([&] { return (icon = docked_icon()).found(); }, 30)) << program.error_output();
+    ASSERT_TRUE(wait_until([&] { return (icon = docked_icon()).found(); }, 30)) << program.output();
     // The icon shows the character's face: many pixels unlike the panel, red among them.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     {
         const std::string png = kShots + "/tray_docked.png";
-        Pixels px = grab_region(png, icon.x, icon.y, icon.width, icon.height);
+        Screenshot px = take_screenshot(png).crop(icon.x, icon.y, icon.width, icon.height);
         ASSERT_GT(px.width, 0);
-        const unsigned char* panel = px.at(0, 0);
+        const unsigned char* panel = px.pixel(0, 0);
         int drawn = 0, red = 0;
         for (int y = 0; y < px.height; ++y)
             for (int xx = 0; xx < px.width; ++xx) {
-                const unsigned char* p = px.at(xx, y);
+                const unsigned char* p = px.pixel(xx, y);
                 drawn += std::abs(p[0] - panel[0]) + std::abs(p[1] - panel[1]) + std::abs(p[2] - panel[2]) > 60;
                 red += p[0] > 150 && p[1] < 110 && p[2] < 110;
             }
@@ -232,14 +239,14 @@ TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
     ASSERT_EQ(about.size(), 1u);
     {
         const std::string png = kShots + "/tray_about.png";
-        Pixels px = grab_region(png, about[0].x, about[0].y, about[0].width, about[0].height);
+        Screenshot px = take_screenshot(png).crop(about[0].x, about[0].y, about[0].width, about[0].height);
         ASSERT_GT(px.width, 0);
         keep_enlarged_crop(png, about[0], 2, 1, kShots + "/tray_about_crop.png");
         // The picture fills the left; the icon is the red face right of it.
         long sx = 0, sy = 0, n = 0;
         for (int y = 0; y < px.height; ++y)
             for (int xx = px.width / 2; xx < px.width; ++xx) {
-                const unsigned char* p = px.at(xx, y);
+                const unsigned char* p = px.pixel(xx, y);
                 if (p[0] > 150 && p[1] < 110 && p[2] < 110) sx += xx, sy += y, ++n;
             }
         ASSERT_GT(n, 50);
@@ -279,8 +286,8 @@ TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
     menu = popup_menu_at(icon);
     ASSERT_TRUE(menu.found());
     click_row(menu, 3);
-    EXPECT_EQ(program.wait_exit(15), 0) << program.error_output();
-    EXPECT_EQ(count_lines(program.error_output(), "no notification area"), 0);
+    EXPECT_EQ(program.wait_exit(15), 0) << program.output();
+    EXPECT_EQ(count_lines(program.output(), "no notification area"), 0);
     // Nothing it started (a bus, an accessibility bus) outlives it.
     EXPECT_EQ(processes_naming(work), "");
 }
@@ -289,11 +296,11 @@ TEST(XEmbedTray, HostStartingLateDocksTheIconAndSigtermWithAboutOpenEndsCleanly)
     XvfbSession x("1024x768x24");
     ASSERT_TRUE(x.ok());
     const std::string work = make_work_folder("late");
-    ProgramProcess program(WOBBLETO_PROGRAM, work, work + "/bin");
+    ChildProcess program = start_program(work);
     // No host: the program says so once and runs on.
-    EXPECT_TRUE(wait_until([&] { return program.error_output().find("no notification area") != std::string::npos; }, 10));
+    EXPECT_TRUE(wait_until([&] { return program.output().find("no notification area") != std::string::npos; }, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(count_lines(program.error_output(), "no notification area"), 1);
+    EXPECT_EQ(count_lines(program.output(), "no notification area"), 1);
     Trayer trayer;
     WindowBox icon;
     ASSERT_TRUE(wait_until([&] { return (icon = docked_icon()).found(); }, 30));
@@ -302,7 +309,7 @@ TEST(XEmbedTray, HostStartingLateDocksTheIconAndSigtermWithAboutOpenEndsCleanly)
     click_row(menu, 2);
     EXPECT_TRUE(wait_until([] { return !viewable_top_levels("\"About VonziWorks\"").empty(); }, 10));
     program.signal(SIGTERM);
-    EXPECT_EQ(program.wait_exit(15), 0) << program.error_output();
+    EXPECT_EQ(program.wait_exit(15), 0) << program.output();
     EXPECT_EQ(processes_naming(work), "");
 }
 

@@ -30,6 +30,8 @@
 #include "sound/sound_effects.h"
 #include "tests/overlay/overlay_fixture.h"
 #include "tests/sound/sound_device_fake.h"
+#include "tests/support/desktop_window.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/xvfb_session.h"
 #include "tests/support/manual_clock.h"
 
@@ -39,99 +41,16 @@ namespace {
 
 constexpr unsigned long kDesktopColour = 0x336699;
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
-struct Screenshot {
-    int width = 0, height = 0;
-    std::vector<unsigned char> data;
-    Rgb at(int x, int y) const {
-        const unsigned char* p = &data[(static_cast<std::size_t>(y) * width + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-Screenshot take_screenshot() {
-    const std::string path = ::testing::TempDir() + "wob_overlay_screen_" + std::to_string(getpid()) + ".ppm";
-    Screenshot shot;
-    if (XvfbSession::run("import -window root -depth 8 " + path + " 2>/dev/null") != 0) return shot;
-    // WOB_KEEP_SCREENSHOT=file.png keeps a copy to look at.
-    if (const char* keep = std::getenv("WOB_KEEP_SCREENSHOT")) XvfbSession::run("convert " + path + " " + keep);
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int max = 0;
-    in >> magic >> shot.width >> shot.height >> max;
-    in.get();
-    shot.data.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
-    in.read(reinterpret_cast<char*>(shot.data.data()), static_cast<std::streamsize>(shot.data.size()));
-    std::remove(path.c_str());
-    return shot;
-}
-
 bool near(Rgb a, Rgb b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 const Rgb kDesktop{0x33, 0x66, 0x99};
 
-// A window covering the screen below everything, in the desktop's colour, that counts its clicks.
-class DesktopWindow {
-public:
-    DesktopWindow() {
-        display_ = XOpenDisplay(nullptr);
-        if (!display_) return;
-        const int screen = DefaultScreen(display_);
-        window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, DisplayWidth(display_, screen),
-                                      DisplayHeight(display_, screen), 0, 0, kDesktopColour);
-        XSelectInput(display_, window_, ButtonPressMask);
-        XMapWindow(display_, window_);
-        XSync(display_, False);
-    }
-    ~DesktopWindow() {
-        if (display_) XCloseDisplay(display_);
-    }
-    Display* display() const { return display_; }
-    int clicks() {
-        int n = 0;
-        XSync(display_, False);
-        while (XPending(display_)) {
-            XEvent e;
-            XNextEvent(display_, &e);
-            n += e.type == ButtonPress;
-        }
-        return n;
-    }
-    // Where a window is and whether it can be seen, as the server has it.
-    bool viewable(unsigned long w) {
-        XWindowAttributes a;
-        return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
-    }
-    void position(unsigned long w, int* x, int* y) {
-        XWindowAttributes a;
-        XGetWindowAttributes(display_, w, &a);
-        *x = a.x;
-        *y = a.y;
-    }
-    // The top-level windows, bottom first.
-    std::vector<unsigned long> stacking() {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &n);
-        std::vector<unsigned long> out(children, children + n);
-        if (children) XFree(children);
-        return out;
-    }
-
-private:
-    Display* display_ = nullptr;
-    Window window_ = 0;
-};
-
 class OverlayWindowsTest : public ::testing::Test {
 protected:
     void start(bool with_compositor) {
         ASSERT_TRUE(session_.ok()) << "Xvfb did not start";
-        desktop_ = std::make_unique<DesktopWindow>();
+        desktop_ = std::make_unique<DesktopWindow>(kDesktopColour);
         ASSERT_NE(desktop_->display(), nullptr);
         if (with_compositor) {
             ASSERT_TRUE(session_.start({"xcompmgr"})) << "xcompmgr did not start";
@@ -294,16 +213,6 @@ std::vector<Layer> panel_layers(const UI_Components& ui) {
     return layers;
 }
 
-std::string run_output(const std::string& command) {
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, f)) out += buf;
-        pclose(f);
-    }
-    return out;
-}
-
 TEST_F(OverlayWindowsTest, PanelAndWidgetsShowTheirImagesBlendedOverTheDesktop) {
     start(true);
     click(mid_x(*ui_->buttons[2]), mid_y(*ui_->buttons[2]));  // obstacles on
@@ -315,8 +224,8 @@ TEST_F(OverlayWindowsTest, PanelAndWidgetsShowTheirImagesBlendedOverTheDesktop) 
     ui_->obstacles[8]->MoveTo(700, 100);
     frames(5);
     settle(500);
-    EXPECT_NE(run_output("xwininfo -id " + std::to_string(ui_->panel.Handle())).find("Depth: 32"), std::string::npos);
-    EXPECT_NE(run_output("xprop -id " + std::to_string(ui_->buttons[0]->Handle()) + " WM_CLASS WM_NAME")
+    EXPECT_NE(command_output("xwininfo -id " + std::to_string(ui_->panel.Handle())).find("Depth: 32"), std::string::npos);
+    EXPECT_NE(command_output("xprop -id " + std::to_string(ui_->buttons[0]->Handle()) + " WM_CLASS WM_NAME")
                   .find("\"GDI_017\", \"GDI_017\""),
               std::string::npos);
     EXPECT_EQ(ui_->panel.x, 1280 - 190);

@@ -1,57 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "framework/windows/cursor_position.h"
 #include "framework/backends/x11/x11_cursor_position.h"
+#include "tests/support/xvfb_session.h"
 
 namespace {
 
-// An Xvfb of its own on a free display number, which the server picks (-displayfd).
-class OwnXvfb {
-public:
-    OwnXvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The number ends with a newline; the pipe stays open while the server runs, as a
-        // closed pipe would make its write fail and the server exit.
-        read_fd_ = fds[0];
-        std::string number;
-        char c;
-        while (read(read_fd_, &c, 1) == 1 && c != '\n') number += c;
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~OwnXvfb() {
-        if (read_fd_ >= 0) close(read_fd_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    int read_fd_ = -1;
-    std::string name_;
-};
-
 TEST(X11Cursor, QueryAnswersThePointerPositionOnTheRootWindow) {
-    OwnXvfb server;
+    XvfbSession server("800x600x24");
     ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
     Display* display = XOpenDisplay(server.name().c_str());
     ASSERT_NE(display, nullptr) << server.name();
