@@ -5,32 +5,18 @@ set -u
 program=$1
 work=$(mktemp -d)
 pids=()
+. "$(dirname "$0")/../support/x_session.sh"
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  # start_xvfb runs in a command substitution: its servers are known by this file only.
-  [ -f "$work/xvfb.pids" ] && while read -r p; do kill "$p" 2>/dev/null; done <"$work/xvfb.pids"
+  xs_cleanup
   wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-start_xvfb() {
-  local n
-  for n in $(seq 200 260); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    echo $! >>"$work/xvfb.pids"
-    for _ in $(seq 50); do
-      xdpyinfo -display ":$n" >/dev/null 2>&1 && { echo ":$n"; return 0; }
-      sleep 0.1
-    done
-  done
-  return 1
-}
-
-d1=$(start_xvfb) || fail "no Xvfb"
-d2=$(start_xvfb) || fail "no second Xvfb"
+xs_start_xvfb d1 || fail "no Xvfb"
+xs_start_xvfb d2 || fail "no second Xvfb"
 export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
@@ -57,8 +43,7 @@ done
 [ -f "$work/third/autostart/Wobbleto.desktop" ] || fail "no autostart entry"
 
 for p in $first $third; do
-  kill -TERM "$p"
-  wait "$p"; rc=$?
+  xs_term "$p"; rc=$?
   [ "$rc" -eq 0 ] || fail "SIGTERM gave exit code $rc"
 done
 echo "1 passed, 0 failed"

@@ -9,8 +9,10 @@ program=$1
 media=$2
 work=$(mktemp -d)
 pids=()
+. "$(dirname "$0")/../support/x_session.sh"
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  xs_cleanup
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -19,13 +21,8 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Our own Xvfb servers on display numbers they pick: 24-bit, and 16-bit with no 24-bit visual.
-mkfifo "$work/fd24" "$work/fd16"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/fd24" >/dev/null 2>&1 & pids+=($!)
-read -r n24 <"$work/fd24"
-Xvfb -displayfd 3 -screen 0 1024x768x16 -pixdepths 1 4 8 16 -nolisten tcp -noreset 3>"$work/fd16" >/dev/null 2>&1 & pids+=($!)
-read -r n16 <"$work/fd16"
-display=":$n24"
-display16=":$n16"
+xs_start_xvfb display 1024x768x24 || { echo "FAIL: no Xvfb"; exit 1; }
+xs_start_xvfb display16 1024x768x16 -pixdepths 1 4 8 16 || { echo "FAIL: no 16-bit Xvfb"; exit 1; }
 
 export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -46,15 +43,8 @@ healthy_start_runs() {
   DISPLAY=$d WOBBLETO_HOME=$media "$program" >"$work/healthy.out" 2>&1 &
   local p=$!
   pids+=($p)
-  local shown=
-  for _ in $(seq 150); do
-    DISPLAY=$d xdotool search --classname '^Wobbleto$' >/dev/null 2>&1 && { shown=1; break; }
-    kill -0 "$p" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$shown" ] || fail "$what: no healthy start afterwards: $(cat "$work/healthy.out")"
-  kill -TERM "$p" 2>/dev/null
-  wait "$p"
+  xs_wait_window "$d" '^Wobbleto$' "$p" 15 || fail "$what: no healthy start afterwards: $(cat "$work/healthy.out")"
+  xs_term "$p"
   local code=$?
   [ "$code" -eq 0 ] || fail "$what: the healthy copy ended with $code"
 }
@@ -130,17 +120,12 @@ expect_runs() {
   DISPLAY=$display WOBBLETO_HOME=$work/media "$program" >"$work/out" 2>&1 &
   local p=$!
   pids+=($p)
-  for _ in $(seq 150); do
-    grep -Eq -- "$regex" "$work/out" && break
-    kill -0 "$p" 2>/dev/null || break
-    sleep 0.1
-  done
+  xs_wait_line "$work/out" "$regex" "$p" 15
   out=$(cat "$work/out")
   grep -Eq -- "$regex" <<<"$out" || fail "$what: stderr lacks /$regex/: $out"
   sleep 0.5
   kill -0 "$p" 2>/dev/null || fail "$what: the program did not run on: $out"
-  kill -TERM "$p" 2>/dev/null
-  wait "$p"
+  xs_term "$p"
   local code=$?
   [ "$code" -eq 0 ] || fail "$what: SIGTERM gave $code"
   healthy_start_runs "$what"

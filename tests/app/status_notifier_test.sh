@@ -7,22 +7,17 @@ set -u
 program=$1
 watcher=$2
 work=$(mktemp -d)
-xvfb_pid=
+. "$(dirname "$0")/../support/x_session.sh"
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  xs_cleanup
   wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "no Xvfb"
-export DISPLAY=:$(head -1 "$work/display")
+xs_start_xvfb DISPLAY || fail "no Xvfb"
+export DISPLAY
 export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 

@@ -7,11 +7,11 @@ program=$1
 media=$2
 rounds=${3:-10}
 work=$(mktemp -d)
-xvfb=
 toy=
+. "$(dirname "$0")/../support/x_session.sh"
 cleanup() {
   [ -n "$toy" ] && kill "$toy" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  xs_cleanup
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -23,21 +23,10 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # A display number far above the ones that servers picking the lowest free number take, so
 # that no other test's server slips in between our servers on the same number.
-start_xvfb() {
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do
-    # Ours, not another server that got the number first.
-    kill -0 "$xvfb" 2>/dev/null || return 1
-    xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  return 1
-}
 for n in $(shuf -i 600-999 -n 40); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
   display=":$n"
-  start_xvfb && break
+  xs_start_xvfb_at "$display" && break
   display=
 done
 [ -n "$display" ] || fail "no Xvfb"
@@ -46,12 +35,11 @@ done
 start_toy() {
   DISPLAY=$display "$program" >"$work/out" 2>&1 &
   toy=$!
-  for _ in $(seq 600); do
-    DISPLAY=$display xdotool search --classname '^Wobbleto$' >/dev/null 2>&1 && return 0
-    kill -0 "$toy" 2>/dev/null || fail "round $1: the toy did not start: $(cat "$work/out")"
-    sleep 0.1
-  done
-  fail "round $1: no character window on $display: $(cat "$work/out")"
+  xs_wait_window "$display" '^Wobbleto$' "$toy" 90
+  case $? in
+    2) fail "round $1: the toy did not start: $(cat "$work/out")" ;;
+    1) fail "round $1: no character window on $display: $(cat "$work/out")" ;;
+  esac
 }
 
 now_ms() { date +%s%3N; }
@@ -67,17 +55,17 @@ for round in $(seq "$rounds"); do
   start_toy "$round"
   # Somewhere in a frame: the cursor query, the present, the event poll.
   sleep "0.$((RANDOM % 10))"
-  kill -TERM "$xvfb"
+  kill -TERM "$xs_last_xvfb"
   # Counted from the server's end: Xvfb itself takes a while to go on a busy machine.
   killed=$(now_ms)
   gone=
   while running "$toy"; do
-    [ -z "$gone" ] && ! running "$xvfb" && gone=$(now_ms)
+    [ -z "$gone" ] && ! running "$xs_last_xvfb" && gone=$(now_ms)
     [ -n "$gone" ] && [ $(($(now_ms) - gone)) -ge 2000 ] && break
     [ $(($(now_ms) - killed)) -ge 10000 ] && break
     sleep 0.02
   done
-  [ -z "$gone" ] && ! running "$xvfb" && gone=$(now_ms)
+  [ -z "$gone" ] && ! running "$xs_last_xvfb" && gone=$(now_ms)
   running "$toy" && {
     kill -KILL "$toy"
     fail "round $round: still running 2 s after the server went: $(cat "$work/out")"
@@ -89,14 +77,13 @@ for round in $(seq "$rounds"); do
   grep -q 'the connection to the X server was lost' "$work/out" || fail "round $round: no line about the lost server: $(cat "$work/out")"
   grep -Eq 'AddressSanitizer|runtime error' "$work/out" && fail "round $round: $(cat "$work/out")"
   echo "round $round: ended $(($(now_ms) - ${gone:-$killed})) ms after the server went ($(($(now_ms) - killed)) ms after the kill)"
-  wait "$xvfb" 2>/dev/null
-  start_xvfb || fail "no new server on $display"
+  wait "$xs_last_xvfb" 2>/dev/null
+  xs_start_xvfb_at "$display" || fail "no new server on $display"
 done
 
 # The last new server gets a toy too, which SIGTERM ends with 0.
 start_toy last
-kill -TERM "$toy"
-wait "$toy"
+xs_term "$toy"
 rc=$?
 toy=
 [ "$rc" -eq 0 ] || fail "the toy on the last server ended with $rc: $(cat "$work/out")"

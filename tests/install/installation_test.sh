@@ -11,10 +11,10 @@ announce_work_area=${3:-}
 work=$(mktemp -d /tmp/wobbleto-install-XXXXXX)
 chmod 755 "$work"
 pids=()
+. "$(dirname "$0")/../support/x_session.sh"
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  # Servers are started inside command substitutions: their ids are known from files only.
-  for f in "$work"/xvfb.*; do [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null; done
+  xs_cleanup
   wait 2>/dev/null
   chattr -R -i "$work" 2>/dev/null
   rm -rf "$work"
@@ -41,30 +41,6 @@ install_into() {
 
 # Every path under a folder, with type and size, so a run that must touch nothing can be compared.
 snapshot() { find "$@" -printf '%y %s %p\n' 2>/dev/null | sort; }
-
-# Starts an Xvfb on a display number it picks and prints the display once it answers. A
-# server that does not answer (another one may hold that number's socket) is replaced.
-start_xvfb() {
-  local try display
-  for try in 1 2 3; do
-    rm -f "$work/display.$1"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display.$1" >/dev/null 2>&1 &
-    echo $! >"$work/xvfb.$1"
-    display=
-    for _ in $(seq 100); do
-      [ -s "$work/display.$1" ] && { display=:$(head -1 "$work/display.$1"); break; }
-      sleep 0.1
-    done
-    if [ -n "$display" ]; then
-      for _ in $(seq 50); do
-        xdpyinfo -display "$display" >/dev/null 2>&1 && { echo "$display"; return 0; }
-        sleep 0.1
-      done
-    fi
-    kill "$(cat "$work/xvfb.$1")" 2>/dev/null
-  done
-  return 1
-}
 
 uninstall_answered() { WOBBLETO_UNINSTALL_YES=1 DISPLAY= "$@"; }
 
@@ -109,7 +85,7 @@ case_removal() {
 
   # The installed program finds its folder from its own path and writes its autostart entry.
   local display
-  display=$(start_xvfb program) || fail "no Xvfb"
+  xs_start_xvfb display || fail "no Xvfb"
   DISPLAY=$display "$prefix/bin/Wobbleto_Alpha" >"$work/program.log" 2>&1 &
   local program=$!
   pids+=($program)
@@ -344,7 +320,7 @@ case_dialogs() {
   mkdir -p "$shots"
   install_into "$prefix"
   local display
-  display=$(start_xvfb dialogs) || fail "no Xvfb"
+  xs_start_xvfb display || fail "no Xvfb"
   export DISPLAY=$display
   local before
   before=$(snapshot "$work/home")
