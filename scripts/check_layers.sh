@@ -44,7 +44,7 @@ while IFS= read -r file; do
       fi
     fi
   done < "$file"
-done < <(git ls-files -- '*.h' '*.cpp' '*.hpp' '*.cc')
+done < <(find "${!rank[@]}" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.hpp' -o -name '*.cc' \) 2>/dev/null | sort)
 
 if ((breaches)); then
   echo "$breaches include(s) break the layer rule"
