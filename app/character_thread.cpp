@@ -5,12 +5,12 @@
 #include "app/character_windows.h"
 #include "app/commands.h"
 #include "app/frame_timing.h"
+#include "app/overlay_state.h"
 #include "app/ragdoll_state.h"
 #include "app/scene.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "model/character_mesh.h"
-#include "overlay/ui_components.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 #include "sound/sound_effects.h"
@@ -30,7 +30,7 @@ void update_view_position(App_State_Record& s) {
 }
 
 void delete_overlay_controls(App_State_Record& s) {
-    delete s.ui_components;
+    close_overlay_controls(s, std::unique_ptr<UI_Components>(s.ui_components));
     s.ui_components = nullptr;
 }
 
@@ -72,8 +72,10 @@ bool set_up(App_State_Record& s, CharacterWindows& windows) {
     if (!windows.create(s)) return false;
     update_view_position(s);
     scene_step(s);
-    s.ui_components = new UI_Components(
-        s, [&windows](const WidgetWindowConfig& config) { return windows.create_widget_window(config); });
+    s.ui_components =
+        make_overlay_controls(s, [&windows](const WidgetWindowConfig& config) {
+            return windows.create_widget_window(config);
+        }).release();
     return true;
 }
 
@@ -140,7 +142,7 @@ bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& cloc
     // The part under the cursor and the button edges, for the ragdoll's mouse control in the render.
     if (s.behavior) update_mouse(s.behavior->mouse, mouse_input(s));
     windows.render(s);
-    if (s.ui_components && !s.slow_mode) s.ui_components->Update(faded_out);
+    if (s.ui_components && !s.slow_mode) update_overlay_controls(s, *s.ui_components, faded_out);
     windows.present(s);
     float gravity_factor = 0.0f;
     if (gravity_update(s, &gravity_factor) && s.ragdoll) s.ragdoll->SetGravityFactor(gravity_factor);

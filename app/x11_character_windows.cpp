@@ -7,10 +7,10 @@
 #include "app/app_state.h"
 #include "app/character_alpha.h"
 #include "app/character_presentation.h"
+#include "app/overlay_state.h"
 #include "app/scene.h"
 #include "framework/windows/cursor_position.h"
 #include "framework/render/render_device.h"
-#include "overlay/ui_components.h"
 #include "framework/backends/x11/argb_widget_window.h"
 #include "framework/backends/x11/layered_window.h"
 #include "framework/backends/x11/x11_cursor_position.h"
@@ -65,7 +65,7 @@ public:
             if (e.kind == WindowEventKind::stacking) on_stacking_event(e);
             else if (character_ && e.window == character_->id()) on_character_event(s, e);
             else if (ui_ && e.window == ui_->id() && e.kind == WindowEventKind::escape_key) s.stop_character = 1;
-            else if (s.ui_components) on_widget_event(*s.ui_components, e);
+            else if (s.ui_components) on_widget_event(s, *s.ui_components, e);
         }
         return true;
     }
@@ -137,10 +137,12 @@ private:
         return static_cast<X11CharacterWindows*>(context)->foreign_overlays_.count(window) > 0;
     }
 
-    static void on_widget_event(UI_Components& overlay, const WindowEvent& e) {
+    static void on_widget_event(App_State_Record& s, UI_Components& overlay, const WindowEvent& e) {
         if (e.button != 1) return;
-        if (e.kind == WindowEventKind::button_press) overlay.WindowProc(e.window, WidgetMessage::left_button_down);
-        else if (e.kind == WindowEventKind::button_release) overlay.WindowProc(e.window, WidgetMessage::left_button_up);
+        if (e.kind == WindowEventKind::button_press)
+            overlay_window_event(s, overlay, e.window, WidgetMessage::left_button_down);
+        else if (e.kind == WindowEventKind::button_release)
+            overlay_window_event(s, overlay, e.window, WidgetMessage::left_button_up);
     }
 
     void on_character_event(App_State_Record& s, const WindowEvent& e) {

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/camera.h"
-#include "framework/windows/cursor_position.h"
 #include "framework/system/url_opener.h"
-#include "overlay/overlay_sound.h"
+#include "framework/windows/cursor_position.h"
 #include "physics/wobbleto_ragdoll.h"
 
 namespace {
 
-constexpr float kObstacleFadeInterval = 0.1f;  // seconds between two obstacles of a fade
 constexpr float kAwayX = -10000.0f;             // bodies out of the ragdoll's reach
 constexpr int kFollowingObstacleId = 5;         // fades with the panel
 
@@ -21,20 +17,26 @@ std::uint8_t alpha_of_level(float fade_level) {
 
 }  // namespace
 
-bool UI_Components::FadeStepper::Step(float t, int* next) {
+OverlaySettings default_overlay_settings() {
+    OverlaySettings s;
+    s.obstacle_fade_interval = 0.1f;
+    return s;
+}
+
+bool UI_Components::FadeStepper::Step(float t, float interval, int* next) {
     timer += t;
-    if (timer <= kObstacleFadeInterval) return false;
+    if (timer <= interval) return false;
     timer = 0.0f;
     *next = index++;
     return true;
 }
 
-UI_Components::UI_Components(App_State_Record& state, WidgetWindowMaker make_window)
-    : panel(0, kPanelImage, kPanelClassName), s_(state) {
+UI_Components::UI_Components(const OverlaySettings& settings, const OverlayFrameInput& frame,
+                             WidgetWindowMaker make_window)
+    : panel(0, kPanelImage, kPanelClassName), settings_(settings), frame_(frame) {
     ImgNewDecoder(&decoder_);
     panel.Create(make_window, decoder_, 0);
-    s_.gdi_window = panel.Handle();
-    panel.MoveTo(s_.screen_width - kPanelFromRight, kPanelY);
+    panel.MoveTo(settings_.screen_width - kPanelFromRight, kPanelY);
     const unsigned long owner = panel.Handle();
     for (int i = 0; i < kButtonCount; ++i) {
         buttons[i] = std::make_unique<GDI_Button>(kButtons[i], panel.x, panel.y);
@@ -61,7 +63,6 @@ UI_Components::~UI_Components() {
     for (auto& b : buttons) b.reset();
     for (auto& sl : sliders) sl.reset();
     panel.window.reset();
-    if (s_.gdi_window == panel.Handle() || panel.Handle() == 0) s_.gdi_window = 0;
     ImgDeleteDecoder(decoder_);
     decoder_ = nullptr;
 }
@@ -69,8 +70,8 @@ UI_Components::~UI_Components() {
 void UI_Components::PlaceObstacle(GDI_BASE& obstacle) {
     for (const ObstacleRow& row : kObstacles) {
         if (row.id != obstacle.id) continue;
-        const int x = row.at_screen_width ? s_.screen_width : row.x;
-        const int y = row.at_screen_width ? s_.screen_width : row.y;
+        const int x = row.at_screen_width ? settings_.screen_width : row.x;
+        const int y = row.at_screen_width ? settings_.screen_width : row.y;
         obstacle.MoveTo(x, y);
     }
     MoveObstacleBody(obstacle, false, false);
@@ -79,39 +80,41 @@ void UI_Components::PlaceObstacle(GDI_BASE& obstacle) {
 // The body of an obstacle under its window's centre, on the character's plane; out of
 // reach when asked, while the user interface is hidden or when the obstacle cannot be seen.
 void UI_Components::MoveObstacleBody(const GDI_BASE& obstacle, bool dragging, bool away) {
-    if (!s_.ragdoll) return;
-    D3DXVECTOR3 p = unproject_to_plane(s_, obstacle.CentreX(), obstacle.CentreY(), s_.character_position.z);
-    if (away || s_.ui_hidden || !obstacle.Shown()) {
+    if (!settings_.ragdoll) return;
+    D3DXVECTOR3 p = unproject_to_plane(frame_.camera, obstacle.CentreX(), obstacle.CentreY(), frame_.character_z);
+    if (away || frame_.ui_hidden || !obstacle.Shown()) {
         p.x = kAwayX;
         dragging = false;
     }
-    s_.ragdoll->MoveObstacle(obstacle.id, p, dragging);
+    settings_.ragdoll->MoveObstacle(obstacle.id, p, dragging);
 }
 
 void UI_Components::MovePanelBodies() {
-    if (!s_.ragdoll) return;
+    if (!settings_.ragdoll) return;
     const float cx = panel.CentreX() + kPanelBodyShiftX;
     for (int body = 0; body < 3; ++body) {
-        D3DXVECTOR3 p = unproject_to_plane(s_, cx, panel.CentreY() + kPanelBodyShiftY[body], s_.character_position.z);
-        if (s_.ui_hidden || !panel.Shown()) p.x = kAwayX;
-        s_.ragdoll->MoveObstacle(body, p, false);
+        D3DXVECTOR3 p =
+            unproject_to_plane(frame_.camera, cx, panel.CentreY() + kPanelBodyShiftY[body], frame_.character_z);
+        if (frame_.ui_hidden || !panel.Shown()) p.x = kAwayX;
+        settings_.ragdoll->MoveObstacle(body, p, false);
     }
 }
 
 void UI_Components::StepObstacleFades(float t) {
     int next = 0;
-    if (obstacle_fade_out && fade_out_stepper.Step(t, &next)) {
+    const float interval = settings_.obstacle_fade_interval;
+    if (obstacle_fade_out && fade_out_stepper.Step(t, interval, &next)) {
         obstacles[next]->Draw(0);
-        play_obstacle_tick(s_);
+        ++requests_.obstacle_ticks;
         if (fade_out_stepper.index >= kObstacleCount) {
             fade_out_stepper = FadeStepper{};
             obstacle_fade_out = 0;
             obstacles_hidden = 1;
         }
     }
-    if (obstacle_fade_in && fade_in_stepper.Step(t, &next)) {
+    if (obstacle_fade_in && fade_in_stepper.Step(t, interval, &next)) {
         obstacles[next]->Draw(255);
-        play_obstacle_tick(s_);
+        ++requests_.obstacle_ticks;
         if (fade_in_stepper.index >= kObstacleCount) {
             fade_in_stepper = FadeStepper{};
             obstacle_fade_in = 0;
@@ -131,12 +134,15 @@ void UI_Components::DrawPanelGroup(std::uint8_t a) {
 void UI_Components::FadeWithCharacter(bool fade_out_ran_out) {
     // Switching the character off while the interface is hidden fades the character from
     // full opacity: the hidden panel must not come back with it.
-    const bool stays_hidden = s_.ui_hidden && s_.fade_out && s_.fade_out_stops;
-    DrawPanelGroup(stays_hidden ? 0 : alpha_of_level(s_.fade_level));
+    const bool stays_hidden = frame_.ui_hidden && frame_.fade_out && frame_.fade_out_stops;
+    DrawPanelGroup(stays_hidden ? 0 : alpha_of_level(frame_.fade_level));
     panel_follow = 1;
     // Level 0 alone does not end a fade-out: one asked for while the level is already 0
     // ends only when the fade step has run it out, or the run would not stop.
-    if (s_.fade_out && s_.fade_level == 0.0f && fade_out_ran_out) s_.fade_out = 0;
+    if (frame_.fade_out && frame_.fade_level == 0.0f && fade_out_ran_out) {
+        frame_.fade_out = false;
+        requests_.end_fade_out = true;
+    }
     obstacles_follow = 1;
     follow_stepper = FadeStepper{};
 }
@@ -156,7 +162,7 @@ void UI_Components::KeepInPlace() {
 }
 
 void UI_Components::UpdateObstacle(GDI_BASE& o, std::uint8_t fade_alpha) {
-    if (s_.fade_in && !obstacles_hidden) o.Draw(fade_alpha);
+    if (frame_.fade_in && !obstacles_hidden) o.Draw(fade_alpha);
     if (o.pressed) {
         int cx = 0, cy = 0;
         if (query_cursor_position(cx, cy)) {
@@ -179,17 +185,19 @@ void UI_Components::UpdateSlider(GDI_Slider& slider) {
         last_cursor_y = cy;
     }
     if (slider.id == kGravitySliderId) {
-        if (s_.ragdoll) s_.ragdoll->SetGravityFactor(gravity_factor_for_slider(slider.value));
+        if (settings_.ragdoll) settings_.ragdoll->SetGravityFactor(gravity_factor_for_slider(slider.value));
     } else if (slider.id == kVolumeSliderId) {
-        set_master_volume(s_, master_volume_for_slider(slider));
+        requests_.set_volume = true;
+        requests_.master_volume = master_volume_for_slider(slider);
     }
 }
 
-void UI_Components::Update(bool fade_out_ran_out) {
-    const float t = static_cast<float>(s_.frame_time);
+void UI_Components::Update(const OverlayFrameInput& frame, bool fade_out_ran_out) {
+    frame_ = frame;
+    const float t = frame_.frame_time;
     StepObstacleFades(t);
-    const std::uint8_t fade_alpha = alpha_of_level(s_.fade_level);
-    if (s_.fade_in || s_.fade_out) {
+    const std::uint8_t fade_alpha = alpha_of_level(frame_.fade_level);
+    if (frame_.fade_in || frame_.fade_out) {
         FadeWithCharacter(fade_out_ran_out);
     } else if (panel_follow) {
         // The fade step ends a fade-in before this update runs: without this the group
@@ -197,9 +205,9 @@ void UI_Components::Update(bool fade_out_ran_out) {
         DrawPanelGroup(fade_alpha);
         panel_follow = 0;
     }
-    if (!s_.fade_in && !s_.fade_out && obstacles_follow && !obstacles_hidden) {
+    if (!frame_.fade_in && !frame_.fade_out && obstacles_follow && !obstacles_hidden) {
         int next = 0;
-        if (follow_stepper.Step(t, &next)) {
+        if (follow_stepper.Step(t, settings_.obstacle_fade_interval, &next)) {
             obstacles[next]->Draw(fade_alpha);
             if (follow_stepper.index >= kObstacleCount) {
                 follow_stepper = FadeStepper{};
@@ -234,7 +242,7 @@ bool UI_Components::WindowProc(unsigned long window, WidgetMessage message) {
         else widget->pressed = 0;
         return true;
     }
-    s_.physics_enabled = 1;
+    requests_.physics_enabled = true;
     if (widget->window) widget->window->CapturePointer();
     int cx = 0, cy = 0;
     if (query_cursor_position(cx, cy)) {
@@ -254,17 +262,19 @@ bool UI_Components::WindowProc(unsigned long window, WidgetMessage message) {
 void UI_Components::RunAction(WidgetAction action) {
     switch (action) {
     case WidgetAction::close:
-        play_appearance_sound(s_);
+        ++requests_.appearance_sounds;
         // A fade request replaces the opposite one, as the tray's commands do.
-        s_.fade_in = 0;
-        s_.fade_out = 1;
+        frame_.fade_in = false;
+        frame_.fade_out = true;
+        requests_.start_fade_out = true;
         break;
     case WidgetAction::minimize:
-        play_appearance_sound(s_);
-        s_.fade_in = 0;
-        s_.fade_out = 1;
-        s_.ui_hidden = 1;
-        s_.hold_opaque = 1;
+        ++requests_.appearance_sounds;
+        frame_.fade_in = false;
+        frame_.fade_out = true;
+        frame_.ui_hidden = true;
+        requests_.start_fade_out = true;
+        requests_.hide_interface = true;
         break;
     case WidgetAction::obstacles_on:
         obstacle_fade_in = 1;
@@ -278,6 +288,12 @@ void UI_Components::RunAction(WidgetAction action) {
     case WidgetAction::none:
         break;
     }
+}
+
+OverlayRequests UI_Components::TakeRequests() {
+    const OverlayRequests taken = requests_;
+    requests_ = OverlayRequests{};
+    return taken;
 }
 
 std::size_t UI_Components::ImageBytes() const {

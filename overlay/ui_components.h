@@ -10,8 +10,7 @@
 #include "overlay/gdi_base.h"
 #include "overlay/gdi_button.h"
 #include "overlay/gdi_slider.h"
-
-struct App_State_Record;
+#include "overlay/overlay_frame.h"
 
 // What the window procedure of the widgets and the panel is told.
 enum class WidgetMessage { left_button_down, left_button_up };
@@ -19,22 +18,25 @@ enum class WidgetMessage { left_button_down, left_button_up };
 class UI_Components {
 public:
     // Makes the panel, buttons, discs, planks and sliders (all drawn with alpha 0) and places
-    // the obstacles; the panel's window goes into gdi_window.
-    UI_Components(App_State_Record& state, WidgetWindowMaker make_window);
-    // Closes every window (clearing gdi_window) and frees the images.
+    // the obstacles, their bodies on the view and plane of the frame given.
+    UI_Components(const OverlaySettings& settings, const OverlayFrameInput& frame, WidgetWindowMaker make_window);
+    // Closes every window and frees the images.
     virtual ~UI_Components();
     UI_Components(const UI_Components&) = delete;
     UI_Components& operator=(const UI_Components&) = delete;
 
     // Once per frame, between the render and the present; fade_out_ran_out: the frame's fade
     // step has just brought a fade-out to its end.
-    void Update(bool fade_out_ran_out);
+    void Update(const OverlayFrameInput& frame, bool fade_out_ran_out);
     // Buttons and sliders follow the panel after it moved.
     void KeepInPlace();
     // The widget (obstacle, button or slider) whose window this is; null for none.
     GDI_BASE* FindWidget(unsigned long window);
     // The window procedure: false when the window is none of the set.
     bool WindowProc(unsigned long window, WidgetMessage message);
+    /// What the calls since the last take ask of the shared state and the sound player;
+    /// the record starts afresh.
+    OverlayRequests TakeRequests();
 
     // Bytes of the decoded images its windows were given; the set keeps none of them.
     std::size_t ImageBytes() const;
@@ -54,8 +56,8 @@ public:
     struct FadeStepper {
         int index = 0;
         float timer = 0.0f;
-        // Adds t; true (with the obstacle index in *next) each time 0.1 s has passed.
-        bool Step(float t, int* next);
+        // Adds t; true (with the obstacle index in *next) each time more than interval has passed.
+        bool Step(float t, float interval, int* next);
     };
     FadeStepper fade_out_stepper, fade_in_stepper, follow_stepper;
     int last_cursor_x = 0, last_cursor_y = 0;
@@ -73,6 +75,8 @@ private:
     void RunAction(WidgetAction action);
     void DrawAllObstacles(std::uint8_t alpha);
 
-    App_State_Record& s_;
+    OverlaySettings settings_;
+    OverlayFrameInput frame_;  // the last frame's, with what the set itself changed since
+    OverlayRequests requests_;
     ImgDecoder* decoder_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/character_windows.h"
+#include "app/overlay_state.h"
 #include "app/ragdoll_state.h"
 #include "app/x11_character_windows.h"
 #include "overlay/ui_components.h"
@@ -33,11 +34,11 @@ void set_desktop(App_State_Record& s) {
 void show_everything(UI_Components& ui) {
     App_State.fade_in = 1;
     App_State.fade_level = 1.0f;
-    ui.Update(false);
+    update_overlay_controls(App_State, ui, false);
     App_State.fade_in = 0;
     ui.obstacle_fade_in = 1;
-    for (int i = 0; i < 200 && ui.obstacles_hidden; ++i) ui.Update(false);
-    for (int i = 0; i < 100; ++i) ui.Update(false);
+    for (int i = 0; i < 200 && ui.obstacles_hidden; ++i) update_overlay_controls(App_State, ui, false);
+    for (int i = 0; i < 100; ++i) update_overlay_controls(App_State, ui, false);
 }
 
 void run_update(benchmark::State& state, CharacterWindows& windows) {
@@ -51,10 +52,12 @@ void run_update(benchmark::State& state, CharacterWindows& windows) {
         return;
     }
     {
-        UI_Components ui(App_State, [&](const WidgetWindowConfig& c) { return windows.create_widget_window(c); });
-        show_everything(ui);
-        for (auto _ : state) ui.Update(false);
-        state.counters["image_bytes"] = static_cast<double>(ui.ImageBytes());
+        auto ui = make_overlay_controls(App_State,
+                                        [&](const WidgetWindowConfig& c) { return windows.create_widget_window(c); });
+        show_everything(*ui);
+        for (auto _ : state) update_overlay_controls(App_State, *ui, false);
+        state.counters["image_bytes"] = static_cast<double>(ui->ImageBytes());
+        close_overlay_controls(App_State, std::move(ui));
     }
     windows.destroy(App_State);
     App_State.ragdoll = nullptr;

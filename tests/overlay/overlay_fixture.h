@@ -12,6 +12,7 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
+#include "app/overlay_state.h"
 #include "app/ragdoll_state.h"
 #include "framework/windows/cursor_position.h"
 #include "framework/windows/widget_window.h"
@@ -64,7 +65,7 @@ protected:
     }
 
     void TearDown() override {
-        ui.reset();
+        close_overlay_controls(App_State, std::move(ui));
         App_State.ragdoll = nullptr;
         ragdoll.reset();
         set_cursor_position_query(nullptr, nullptr);
@@ -76,7 +77,7 @@ protected:
 
     void make() {
         windows.clear();
-        ui = std::make_unique<UI_Components>(App_State, [this](const WidgetWindowConfig& c) {
+        ui = make_overlay_controls(App_State, [this](const WidgetWindowConfig& c) {
             auto w = std::make_unique<NullWidgetWindow>(c);
             windows.push_back(w.get());
             return w;
@@ -92,12 +93,16 @@ protected:
         for (int i = 0; i < n; ++i) {
             App_State.frame_time = seconds;
             set_ragdoll_frame(App_State);
-            ui->Update(false);
+            update_overlay_controls(App_State, *ui, false);
         }
     }
 
-    void press(const GDI_BASE& widget) { ui->WindowProc(widget.Handle(), WidgetMessage::left_button_down); }
-    void release(const GDI_BASE& widget) { ui->WindowProc(widget.Handle(), WidgetMessage::left_button_up); }
+    void press(const GDI_BASE& widget) {
+        overlay_window_event(App_State, *ui, widget.Handle(), WidgetMessage::left_button_down);
+    }
+    void release(const GDI_BASE& widget) {
+        overlay_window_event(App_State, *ui, widget.Handle(), WidgetMessage::left_button_up);
+    }
 
     // Shows the ten obstacles as the "on" button does.
     void show_obstacles() {

@@ -155,7 +155,7 @@ TEST_F(OverlayImagesTest, DiscsAndPlanksMatchTheirBodiesOnEveryDesktop) {
                 << o->image_file << " on a " << d.width << "-pixel desktop";
             EXPECT_GT(covered, 100) << o->image_file;
         }
-        ui.reset();
+        close_overlay_controls(App_State, std::move(ui));
     }
 }
 

@@ -69,8 +69,10 @@ protected:
         windows_ = make_x11_character_windows();
         ASSERT_TRUE(windows_);
         ASSERT_TRUE(windows_->create(App_State));
-        App_State.ui_components = new UI_Components(
-            App_State, [this](const WidgetWindowConfig& c) { return windows_->create_widget_window(c); });
+        App_State.ui_components =
+            make_overlay_controls(App_State, [this](const WidgetWindowConfig& c) {
+                return windows_->create_widget_window(c);
+            }).release();
         ui_ = App_State.ui_components;
         // The character's fade-in brings the panel with it.
         App_State.fade_in = 1;
@@ -81,7 +83,7 @@ protected:
     }
 
     void TearDown() override {
-        delete App_State.ui_components;
+        close_overlay_controls(App_State, std::unique_ptr<UI_Components>(App_State.ui_components));
         App_State.ui_components = nullptr;
         if (windows_) windows_->destroy(App_State);
         windows_.reset();

@@ -69,7 +69,7 @@ TEST_F(OverlayTest, MakesThePanelAndItsWidgetsHiddenAtTheirPlaces) {
     EXPECT_EQ(panel.width, ui->panel.width);
     EXPECT_EQ(window_of(*ui->buttons[4]).height, ui->buttons[4]->height);
 
-    ui.reset();
+    close_overlay_controls(App_State, std::move(ui));
     EXPECT_EQ(App_State.gdi_window, 0ul);
 }
 
@@ -224,7 +224,7 @@ TEST_F(OverlayTest, PanelButtonsSlidersAndObstacleFiveFadeWithTheCharacter) {
     App_State.fade_level = 0.0f;
     frames(1);
     EXPECT_EQ(App_State.fade_out, 1);
-    ui->Update(true);
+    update_overlay_controls(App_State, *ui, true);
     EXPECT_EQ(App_State.fade_out, 0);
     EXPECT_FALSE(window_of(ui->panel).shown);
 }
@@ -234,7 +234,8 @@ void fade_frame(OverlayTest* t, UI_Components& ui) {
     (void)t;
     App_State.frame_time = 1.0 / 60.0;
     set_ragdoll_frame(App_State);
-    ui.Update(fade_step(App_State, true));
+    const bool faded_out = fade_step(App_State, true);
+    update_overlay_controls(App_State, ui, faded_out);
 }
 
 TEST_F(OverlayTest, HidingTheInterfaceFadesEverythingAndMovesAllThirteenBodiesAway) {
@@ -474,7 +475,7 @@ float drag_plank_under_resting_ragdoll(OverlayTest* t, UI_Components& ui, Wobble
         ragdoll.Advance(0.016f);
         ragdoll.Update(nullptr, still, App_State.character_position);
         apply_ragdoll_requests(App_State, ragdoll.TakeRequests());
-        ui.Update(false);
+        update_overlay_controls(App_State, ui, false);
     }
     bool lying_on_it = false;
     for (const RagdollContact& c : ragdoll.contacts)
@@ -482,10 +483,10 @@ float drag_plank_under_resting_ragdoll(OverlayTest* t, UI_Components& ui, Wobble
     EXPECT_TRUE(lying_on_it) << "the ragdoll did not come to rest on the plank";
     cursor_x = static_cast<int>(plank.CentreX());
     cursor_y = static_cast<int>(plank.CentreY());
-    ui.WindowProc(plank.Handle(), WidgetMessage::left_button_down);
+    overlay_window_event(App_State, ui, plank.Handle(), WidgetMessage::left_button_down);
     cursor_y += dy;
-    ui.Update(false);
-    ui.WindowProc(plank.Handle(), WidgetMessage::left_button_up);
+    update_overlay_controls(App_State, ui, false);
+    overlay_window_event(App_State, ui, plank.Handle(), WidgetMessage::left_button_up);
     float vy = 0;
     for (RigidBody* b : ragdoll.rigid_bodies) vy += b->GetVelocity().y;
     return vy / kRagdollBodyCount;
@@ -511,8 +512,8 @@ TEST_F(OverlayTest, APlankMovedUpUnderARestingRagdollThrowsItUpAndDownDoesNot) {
 // thirteen bodies leave the world; the fade step then ends fade-outs itself.
 TEST_F(OverlayTest, SlowModeDeletesTheSetAndMovesAllThirteenBodiesAway) {
     auto windows_ = make_headless_character_windows();
-    App_State.ui_components = new UI_Components(
-        App_State, [&](const WidgetWindowConfig& c) { return windows_->create_widget_window(c); });
+    const WidgetWindowMaker maker = [&](const WidgetWindowConfig& c) { return windows_->create_widget_window(c); };
+    App_State.ui_components = make_overlay_controls(App_State, maker).release();
     ASSERT_NE(App_State.gdi_window, 0ul);
     App_State.ui_components->obstacles_hidden = 0;
     ManualClock clock;
@@ -532,8 +533,7 @@ TEST_F(OverlayTest, SlowModeDeletesTheSetAndMovesAllThirteenBodiesAway) {
 
     // A later run makes the controls again, but in slow mode nothing updates them: the fade
     // step ends the fade-out on its own.
-    App_State.ui_components = new UI_Components(
-        App_State, [&](const WidgetWindowConfig& c) { return windows_->create_widget_window(c); });
+    App_State.ui_components = make_overlay_controls(App_State, maker).release();
     App_State.fade_out = 1;
     App_State.ui_hidden = 1;
     App_State.fade_level = 1.0f;
