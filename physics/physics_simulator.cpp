@@ -9,6 +9,8 @@ namespace {
 // A contact counts as touching within this gap (world units); Bullet keeps
 // manifold points a little beyond the surface.
 constexpr btScalar kTouchGap = 0.01f;
+// Overlaps shallower than this (units) count as apart: a contact pushes them out gently.
+constexpr float kPartedDepth = 0.05f;
 
 PhysicsBody* owner_of(const btCollisionObject* o) { return static_cast<PhysicsBody*>(o->getUserPointer()); }
 
@@ -54,6 +56,8 @@ bool TableDispatcher::needsCollision(const btCollisionObject* a, const btCollisi
 
 bool TableDispatcher::needsResponse(const btCollisionObject* a, const btCollisionObject* b) {
     if (!btCollisionDispatcher::needsResponse(a, b)) return false;
+    // Still found by the narrow phase, so that the parting shows, but not pushed apart.
+    if (sim_->passing_through(owner_of(a), owner_of(b))) return false;
     CollisionResponse r = sim_->GetCollisionResponse(owner_of(a)->GetCollisionID(), owner_of(b)->GetCollisionID());
     return r == CollisionResponse::impulse || r == CollisionResponse::impulse_and_callback;
 }
@@ -165,6 +169,7 @@ void PhysicsSimulator::Advance(float seconds, int substeps) {
         for (auto& j : joints_) j->before_step(h);
         // A variable step of exactly h: no interpolation, no hidden substeps.
         bullet_->world.stepSimulation(h, 0);
+        release_parted_pairs();
         report_contacts();
     }
 }
@@ -176,6 +181,56 @@ int PhysicsSimulator::SolverIterations() const { return bullet_->world.getSolver
 void PhysicsSimulator::ForgetContacts() {
     btDispatcher* d = &bullet_->dispatcher;
     for (int i = 0, n = d->getNumManifolds(); i < n; ++i) d->clearManifold(d->getManifoldByIndexInternal(i));
+}
+
+namespace {
+struct DeepestOverlap : btCollisionWorld::ContactResultCallback {
+    btScalar deepest = 0;
+    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        deepest = std::min(deepest, p.getDistance());
+        return 0;
+    }
+};
+}  // namespace
+
+float PhysicsSimulator::overlap_depth(const PhysicsBody* a, const PhysicsBody* b) const {
+    if (!a->in_world() || !b->in_world()) return 0.0f;
+    DeepestOverlap result;
+    bullet_->world.contactPairTest(a->bullet_body(), b->bullet_body(), result);
+    return static_cast<float>(-result.deepest);
+}
+
+bool PhysicsSimulator::PassThroughOverlaps(RigidBody* const* bodies, int count, const AnimatedBody* world) {
+    if (!world || !world->in_world()) return false;
+    PassingGroup group{{}, world};
+    bool overlapping = false;
+    for (int i = 0; i < count; ++i) {
+        const RigidBody* b = bodies[i];
+        if (!b || !b->in_world()) continue;
+        if (GetCollisionResponse(b->GetCollisionID(), world->GetCollisionID()) == CollisionResponse::ignore) continue;
+        group.rigid.push_back(b);
+        if (!overlapping && overlap_depth(b, world) >= kPartedDepth) overlapping = true;
+    }
+    if (overlapping) passing_.push_back(std::move(group));
+    return overlapping;
+}
+
+bool PhysicsSimulator::passing_through(const PhysicsBody* a, const PhysicsBody* b) const {
+    for (const PassingGroup& g : passing_) {
+        const PhysicsBody* rigid = g.animated == b ? a : g.animated == a ? b : nullptr;
+        if (rigid && std::find(g.rigid.begin(), g.rigid.end(), rigid) != g.rigid.end()) return true;
+    }
+    return false;
+}
+
+void PhysicsSimulator::release_parted_pairs() {
+    auto parted = [this](const PassingGroup& g) {
+        for (const PhysicsBody* b : g.rigid)
+            if (overlap_depth(b, g.animated) >= kPartedDepth) return false;
+        return true;
+    };
+    passing_.erase(std::remove_if(passing_.begin(), passing_.end(), parted), passing_.end());
 }
 
 int PhysicsSimulator::contact_point_count() const {
@@ -207,6 +262,7 @@ void PhysicsSimulator::report_contacts() {
         PhysicsBody* b = owner_of(m->getBody1());
         CollisionResponse r = GetCollisionResponse(a->GetCollisionID(), b->GetCollisionID());
         if (r != CollisionResponse::callback && r != CollisionResponse::impulse_and_callback) continue;
+        if (passing_through(a, b)) continue;
         int deepest = 0;
         for (int k = 1; k < points; ++k)
             if (m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = k;

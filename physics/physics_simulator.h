@@ -80,6 +80,12 @@ public:
     /// Solver passes over the contacts and joints in each step (Bullet's default is 10).
     void SetSolverIterations(int n);
     int SolverIterations() const;
+    /// When any of the bodies overlaps the world body (by more than a hair), all of them
+    /// pass through it until none does: placed inside it, they are neither thrown out nor
+    /// caught on it by the solver. Other pairs keep colliding. True when they overlap.
+    bool PassThroughOverlaps(RigidBody* const* bodies, int count, const AnimatedBody* world);
+    /// Whether the pair passes through each other until apart.
+    bool passing_through(const PhysicsBody* a, const PhysicsBody* b) const;
     /// Drops the contact points the last step left, with the impulses the solver would
     /// start the next step from: after the program has placed the bodies without steps,
     /// the next step finds its contacts afresh.
@@ -109,6 +115,9 @@ public:
 private:
     PhysicsSimulator(const SimulatorSizes& sizes, const D3DXVECTOR3& gravity);
     void report_contacts();
+    void release_parted_pairs();
+    // Depth (units) of the deepest overlap of two bodies, 0 when apart.
+    float overlap_depth(const PhysicsBody* a, const PhysicsBody* b) const;
 
     SimulatorSizes sizes_;
     D3DXVECTOR3 gravity_;
@@ -121,4 +130,9 @@ private:
     std::vector<std::unique_ptr<RigidBody>> rigid_;
     std::vector<std::unique_ptr<AnimatedBody>> animated_;
     std::vector<std::unique_ptr<PhysicsJoint>> joints_;
+    struct PassingGroup {
+        std::vector<const PhysicsBody*> rigid;
+        const PhysicsBody* animated;
+    };
+    std::vector<PassingGroup> passing_;
 };

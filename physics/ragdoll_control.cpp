@@ -237,5 +237,18 @@ void Wobbleto_Ragdoll::Update(CCharacterMesh* mesh, const mouse_data& mouse, con
     pinned_last_frame_ = PinnedToAnimation();
     contact_sounds(after_pinned_frame, character_position);
     mouse_control(mouse);
+    if (pinned_last_frame_ && !PinnedToAnimation()) {
+        // The walk does not collide: a grab or poke can catch the character inside a plank,
+        // the panel or the floor. Pushed out from there, the figure is held by the bodies
+        // it is inside or shot away; instead it passes through them until apart.
+        // An obstacle the figure is caught across lets all of it through, or a limb on the
+        // far side would hook it; the floor and the room only the parts inside them, so
+        // that the rest still stands on the floor.
+        for (int w = 0; w < kRagdollWorldBodyCount; ++w) {
+            if (w < kObstacleBodyCount) simulator_->PassThroughOverlaps(rigid_bodies, kRagdollBodyCount, world_bodies[w]);
+            else
+                for (RigidBody*& b : rigid_bodies) simulator_->PassThroughOverlaps(&b, 1, world_bodies[w]);
+        }
+    }
     output_bones(mesh, character_position);
 }

@@ -313,3 +313,48 @@ TEST(RigidBody, CollideConnectedReachesOnlyIndirectlyJoinedBodies) {
         EXPECT_LT(D3DXVec3Length(&vb), 0.5f);  // a and b overlap yet stay still: no contact fights the joint
     }
 }
+
+// Bodies placed inside a world body pass through it, unpushed and unreported, until all of
+// them are out; from then on it stops them again. Bodies that were not inside, or another
+// world body, keep colliding throughout.
+TEST(PhysicsSimulator, OverlapsAtPlacementPassThroughUntilApart) {
+    auto speed = [](const RigidBody* b) {
+        const D3DXVECTOR3 v = b->GetVelocity();
+        return D3DXVec3Length(&v);
+    };
+    for (bool pass_through : {false, true}) {
+        auto sim = PhysicsSimulator::CreateSimulator(small_sizes(), {0, 0, 0});
+        int reports = 0;
+        sim->SetCollisionCallback([](const CollisionInfo&, void* n) { ++*static_cast<int*>(n); }, &reports);
+        sim->SetCollisionResponse(1, 2, CollisionResponse::impulse_and_callback);
+        AnimatedBody* slab = add_wall(*sim, {0, 0, 0}, {20, 4, 20}, 2);
+        RigidBody* inside[2] = {add_box(*sim, {-3, 0.5f, 0}, {1, 1, 1}), add_box(*sim, {3, 2.2f, 0}, {1, 1, 1})};
+        RigidBody* above = add_box(*sim, {0, 5, 0}, {1, 1, 1});
+        if (pass_through) {
+            EXPECT_TRUE(sim->PassThroughOverlaps(inside, 2, slab));
+            EXPECT_FALSE(sim->PassThroughOverlaps(&above, 1, slab)) << "not inside";
+        }
+        sim->Advance(0.016f, 10);
+        if (!pass_through) {
+            EXPECT_GT(std::fabs(inside[0]->GetPos().y - 0.5f), 0.1f) << "the solver pushes it out";
+            continue;
+        }
+        for (RigidBody* b : inside) EXPECT_LT(speed(b), 1e-3f);
+        EXPECT_EQ(reports, 0);
+        EXPECT_TRUE(sim->passing_through(inside[0], slab));
+
+        // The body still held in keeps both passing; once both are out the slab stops them.
+        inside[0]->SetVelocity({0, 10, 0});
+        inside[1]->SetVelocity({0, 20, 0});
+        above->SetVelocity({0, -20, 0});
+        run(*sim, 0.1f);
+        EXPECT_TRUE(sim->passing_through(inside[1], slab)) << "one is still inside";
+        EXPECT_GT(above->GetPos().y, 2.4f) << "a body that was not inside collides all along";
+        run(*sim, 0.1f);
+        EXPECT_FALSE(sim->passing_through(inside[0], slab));
+        for (RigidBody* b : inside) b->SetVelocity({0, -20, 0});
+        run(*sim, 0.3f);
+        for (RigidBody* b : inside) EXPECT_GT(b->GetPos().y, 2.4f) << "stopped on top once out";
+        EXPECT_GT(reports, 0);
+    }
+}

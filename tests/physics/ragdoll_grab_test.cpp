@@ -143,6 +143,87 @@ TEST_F(GrabRoad, HeldUpItHangsFeetAndHandsDown) {
     }
 }
 
+// Grabbed while the walk has it inside world bodies (a plank across it, the panel over a
+// hand, the feet sunk in the floor), the ragdoll comes free at once without being shot
+// away: the held body reaches a pointer 300 px above within half a second and stays
+// within 3 units of it (its hanging sag), nothing moves faster than the pull can make
+// it, and no body leaves the screen at any step, held or after the release.
+TEST_F(GrabRoad, GrabbedInsideWorldBodiesComesFreeAndFollows) {
+    std::mt19937 rng(22001);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const int parts[] = {0, 1, 2, 13};
+    int failed_cases = 0;
+    for (int c = 0; c < 16; ++c) {
+        const int width = c % 2 ? 1920 : 1024;
+        make(width, width * 3 / 4);
+        ready_to_fall();
+        ragdoll->physics_weight = 0.0f;  // the walk leads
+        RigidBody* const* b = ragdoll->rigid_bodies;
+        const int plank = 8 + c % 5;
+        const int across = static_cast<int>(unit(rng) * 12) % 12;  // the body the plank crosses
+        const D3DXVECTOR3 at = b[across]->GetPos();
+        ragdoll->MoveObstacle(plank, D3DXVECTOR3(at.x + unit(rng) - 0.5f, at.y + unit(rng) - 0.5f, 0), false);
+        const int hand = unit(rng) < 0.5f ? 7 : 8;
+        const float side = hand == 7 ? -1.0f : 1.0f;
+        const D3DXVECTOR3 h = b[hand]->GetPos();
+        ragdoll->MoveObstacle(0, D3DXVECTOR3(h.x + side * (5.0f + unit(rng)), h.y, 0), false);
+        const float feet_bottom = b[13]->GetPos().y - 0.6f;
+        AnimatedBody* floor = ragdoll->world_bodies[kFloorBody];
+        floor->SetPos(D3DXVECTOR3(0, feet_bottom + 0.3f + 0.7f * unit(rng) - 7.5f, 0));
+        floor->UpdateBoundingInfo();
+
+        const int part = parts[c % 4];
+        const D3DXVECTOR3 grabbed_at = b[part]->GetPos();
+        const DesktopCamera& cam = ragdoll->Frame().camera;
+        const D3DXVECTOR3 seen = project_to_desktop(cam, grabbed_at);
+        const D3DXVECTOR3 pointer = unproject_to_plane(cam, seen.x, seen.y - 300.0f, grabbed_at.z);
+        mouse_data m = pointing_at(grabbed_at, part);
+        m.left_down = 1;
+        m.left_changed = 1;
+        frame(m);
+        ASSERT_EQ(ragdoll->picked_body, part);
+
+        float reached_at = -1, fastest = 0;
+        int frames_off_screen = 0;
+        auto check_on_screen = [&] {
+            for (RigidBody* body : ragdoll->rigid_bodies) {
+                const D3DXVECTOR3 px = project_to_desktop(cam, body->GetPos());
+                if (!(px.x >= 0 && px.x <= width && px.y >= 0 && px.y <= App_State.screen_height)) {
+                    ++frames_off_screen;
+                    return;
+                }
+            }
+        };
+        m = pointing_at(pointer, part);
+        m.left_down = 1;
+        for (float t = 0; t < 2.0f; t += kFrame) {
+            frame(m);
+            check_on_screen();
+            for (RigidBody* body : ragdoll->rigid_bodies) {
+                D3DXVECTOR3 v = body->GetVelocity();
+                fastest = std::max(fastest, D3DXVec3Length(&v));
+            }
+            if (reached_at < 0 && off_ray(b[part]->GetPos(), m) < 3.0f) reached_at = t;
+        }
+        const float off_at_end = off_ray(b[part]->GetPos(), m);
+        m.left_down = 0;
+        m.left_changed = 1;
+        for (float t = 0; t < 4.0f; t += kFrame) {
+            frame(m);
+            m.left_changed = 0;
+            check_on_screen();
+        }
+        const bool ok = reached_at >= 0 && reached_at < 0.5f && off_at_end < 3.0f && fastest < 400.0f &&
+                        frames_off_screen == 0;
+        if (!ok) ++failed_cases;
+        EXPECT_TRUE(ok) << "case " << c << " (" << width << " px, plank " << plank << " across body " << across
+                        << ", held by " << part << "): reached the pointer after " << reached_at << " s, "
+                        << off_at_end << " units off it at the end, fastest body " << fastest << " units/s, "
+                        << frames_off_screen << " frames with a body off the screen";
+    }
+    std::printf("grabbed inside world bodies: %d of 16 cases failed\n", failed_cases);
+}
+
 // Ten simulated minutes of random grabs, drags, throws and pokes with 10 substeps
 // a frame: nothing becomes NaN, nothing leaves the world, no joint tears.
 TEST_F(GrabRoad, TenMinutesOfRandomGrabsAndThrows) {
