@@ -8,6 +8,7 @@
 #include "app/overlay_state.h"
 #include "app/ragdoll_state.h"
 #include "app/scene.h"
+#include "app/state_exchange.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "model/character_mesh.h"
@@ -101,11 +102,8 @@ void update(App_State_Record& s, CharacterWindows& windows) {
     if (s.sound) s.sound->RefreshVolumes();
     play_requested_sound(s);
     // The sequencer may start the next playlist, whose first segment the behaviour then starts.
-    if (s.mixer) s.mixer->update();
-    // At rest the simulation stops; a new playlist puts the character at its start.
-    apply_ragdoll_requests(s);
-    if (s.behavior) s.behavior->update();
-    if (s.mesh) s.mesh->Update(s.frame_time);
+    update_behaviour(s);
+    if (s.mesh) update_character(s, *s.mesh, s.frame_time);
     scene_step(s);
     windows.place(s);
     update_view_position(s);

@@ -9,6 +9,7 @@
 #include "app/camera.h"
 #include "app/character_presentation.h"
 #include "app/ragdoll_state.h"
+#include "app/state_exchange.h"
 #include "framework/formats/dds_reader.h"
 #include "framework/windows/desktop_size.h"
 #include "framework/render/environment_light.h"
@@ -206,7 +207,7 @@ void scene_step(App_State_Record& s) {
 
     if (s.home_capture_pending) {
         if (s.ragdoll) s.ragdoll->PlaceFloor();
-        s.home_position = unproject_to_plane(s, 0.9f * s.screen_width, 0.8f * s.screen_height, kCharacterPlaneZ);
+        s.home_position = character_start_position(desktop_camera_of(s), s.screen_height);
         s.character_position.z = kCharacterPlaneZ;
         s.home_capture_pending = 0;
     }
@@ -236,7 +237,7 @@ void render_character(App_State_Record& s, CharacterPresentation& p) {
         apply_ragdoll_requests(s);
         mesh.ComposePose(mesh.root, &s.world_matrix);
         if (s.effect) set_effect_parameters(s);
-        mesh.Draw(s.device);
+        mesh.Draw(s.device, character_draw_input(s));
     } else {
         s.ragdoll->Update(nullptr, mouse, s.character_position);  // without a model nothing is drawn
         apply_ragdoll_requests(s);

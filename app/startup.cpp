@@ -17,6 +17,7 @@
 #include "app/commands.h"
 #include "app/ragdoll_state.h"
 #include "app/scene.h"
+#include "app/state_exchange.h"
 #include "app/tray_window.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
@@ -87,9 +88,9 @@ void create_long_lived_objects(App_State_Record& s) {
     // The character model ("Wob_Idles.X"), the behaviour ("walk_test.xml"), the ragdoll
     // and the segment sequencer are created here, in that order.
     s.mesh = new CCharacterMesh;
-    s.mesh->Load(s.device, "Wob_Idles.X");
+    load_character(s, s.device, *s.mesh, "Wob_Idles.X");
     s.behavior = new wob_behavior;
-    s.behavior->load_file("walk_test.xml");
+    s.behavior->load_file("walk_test.xml", s.mesh);
     s.ragdoll = new Wobbleto_Ragdoll(s.device, s.mesh, ragdoll_settings(s));
     s.mixer = new Mix_Control_Sequencer;
 

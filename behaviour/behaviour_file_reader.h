@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "behaviour/segment_data.h"
+#include "model/segment_data.h"
 
 // Where the reader takes its bytes from: a file, or memory for tests and fuzzing.
 class ByteSource {

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/app_state.h"
-#include "app/camera.h"
 #include "behaviour/wob_behavior.h"
+#include "framework/maths/desktop_camera.h"
 #include "physics/wobbleto_ragdoll.h"
 
 namespace {
@@ -38,29 +37,17 @@ static_assert(playlist_length(kPlaylists[0]) == 14 && playlist_length(kPlaylists
               playlist_length(kPlaylists[4]) == 11 && playlist_length(kPlaylists[5]) == 20 &&
               playlist_length(kPlaylists[6]) == 17 && playlist_length(kPlaylists[7]) == 18);
 
-constexpr float kFadeRate = 180.0f;   // alpha units per second, each way (255 in about 1.42 s)
 constexpr float kOpaque = 255.0f;
-constexpr float kStartX = 0.9f, kStartY = 0.8f;  // start position, as fractions of the desktop
-
-void place_character_at_start(App_State_Record& s) {
-    if (s.ragdoll) {
-        s.ragdoll->PlaceCharacterAtStart();
-        return;
-    }
-    // Without a ragdoll the same unprojection places the character directly.
-    s.character_position = unproject_to_plane(s, kStartX * static_cast<float>(s.screen_width),
-                                              kStartY * static_cast<float>(s.screen_height), kCharacterPlaneZ);
-}
 
 // Gone only when no part of it can be seen: the boxes around its fifteen bodies all lie
 // outside the desktop. (The centre leaving it would take a half-visible character away.)
-bool off_screen(const App_State_Record& s) {
-    const float w = static_cast<float>(s.screen_width), h = static_cast<float>(s.screen_height);
-    if (!s.ragdoll) {
-        D3DXVECTOR2 p = s.character_screen_position;
+bool off_screen(const BehaviourFrameInput& in) {
+    const float w = static_cast<float>(in.camera.screen_width), h = static_cast<float>(in.screen_height);
+    if (!in.ragdoll) {
+        D3DXVECTOR2 p = in.character_screen_position;
         return p.x > w || p.y > h || p.x < 0.0f || p.y < 0.0f;
     }
-    for (const RagdollBone& bone : s.ragdoll->bones) {
+    for (const RagdollBone& bone : in.ragdoll->bones) {
         float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
         for (int corner = 0; corner < 8; ++corner) {
             const D3DXVECTOR3 c((corner & 1 ? 0.5f : -0.5f) * bone.picking_box_size.x,
@@ -68,7 +55,7 @@ bool off_screen(const App_State_Record& s) {
                                 (corner & 4 ? 0.5f : -0.5f) * bone.picking_box_size.z);
             D3DXVECTOR3 world, pixel;
             D3DXVec3TransformCoord(&world, &c, &bone.world);
-            pixel = project_to_desktop(s, world);
+            pixel = project_to_desktop(in.camera, world);
             left = std::min(left, pixel.x);
             right = std::max(right, pixel.x);
             top = std::min(top, pixel.y);
@@ -81,12 +68,11 @@ bool off_screen(const App_State_Record& s) {
 
 }  // namespace
 
-Segment_data* Mix_Control_Sequencer::next_segment() {
+Segment_data* Mix_Control_Sequencer::next_segment(wob_behavior* behavior) {
     if (playlist < 0 || playlist >= kPlaylistCount) playlist = 0;
     const Playlist& list = kPlaylists[playlist];
     const std::int32_t length = playlist_length(list);
     if (position < 0 || position >= length) position = 0;
-    wob_behavior* behavior = App_State.behavior;
     if (!behavior) return nullptr;
     // An ID without a segment is passed over; one round at most, so an empty list holds.
     for (std::int32_t tried = 0; tried < length; ++tried) {
@@ -100,49 +86,54 @@ Segment_data* Mix_Control_Sequencer::next_segment() {
     return nullptr;
 }
 
-void Mix_Control_Sequencer::start_next_playlist() {
-    App_State_Record& s = App_State;
-    place_character_at_start(s);
-    s.character_alpha = 0.0f;
-    if (s.ragdoll) s.ragdoll->physics_weight = 0.0f;
+void Mix_Control_Sequencer::start_next_playlist(const BehaviourFrameInput& in, BehaviourFrameOutput& out) {
+    // The ragdoll places the character itself; without one the same point is given back.
+    if (in.ragdoll)
+        in.ragdoll->PlaceCharacterAtStart();
+    else
+        out.character_position = character_start_position(in.camera, in.screen_height);
+    out.character_alpha = 0.0f;
+    if (in.ragdoll) in.ragdoll->physics_weight = 0.0f;
     fading_in = 1;
     // The fade-in always starts from transparent, even when it interrupts another fade.
     fade_clock = 0.0f;
     playlist = playlist + 1 < kPlaylistCount ? playlist + 1 : 0;
     position = 0;
     // Takes the first entry (or the first with a segment) and moves past it.
-    if (Segment_data* first = next_segment(); first && s.behavior) s.behavior->request_segment(first);
-    if (s.ragdoll) s.ragdoll->rest_timer = 0.0f;
+    if (Segment_data* first = next_segment(in.behavior); first && in.behavior) in.behavior->request_segment(first);
+    if (in.ragdoll) in.ragdoll->rest_timer = 0.0f;
 }
 
-void Mix_Control_Sequencer::update() {
-    App_State_Record& s = App_State;
-    const float dt = static_cast<float>(s.frame_time);
+void Mix_Control_Sequencer::update(const BehaviourFrameInput& in, BehaviourFrameOutput& out) {
+    const float dt = static_cast<float>(in.frame_time);
+    const float rate = settings.fade_rate;
 
-    if (s.ragdoll && s.ragdoll->FadeOutRequest()) {
+    if (in.ragdoll && in.ragdoll->FadeOutRequest()) {
         fade_clock += dt;
-        s.character_alpha = kOpaque - fade_clock * kFadeRate;
-        if (s.character_alpha < 0.0f) {
-            s.character_alpha = 0.0f;
+        float alpha = kOpaque - fade_clock * rate;
+        out.character_alpha = alpha;
+        if (alpha < 0.0f) {
+            out.character_alpha = 0.0f;
             fade_clock = 0.0f;
-            s.ragdoll->released = 0;
-            start_next_playlist();
+            in.ragdoll->released = 0;
+            start_next_playlist(in, out);
         }
     } else if (!fading_in && fade_clock > 0.0f) {
         // Caught or poked while it faded out: it is in play again, fully seen.
-        s.character_alpha = kOpaque;
+        out.character_alpha = kOpaque;
         fade_clock = 0.0f;
     }
 
     if (fading_in) {
         fade_clock += dt;
-        s.character_alpha = fade_clock * kFadeRate;
-        if (s.character_alpha > kOpaque) {
-            s.character_alpha = kOpaque;
+        float alpha = fade_clock * rate;
+        out.character_alpha = alpha;
+        if (alpha > kOpaque) {
+            out.character_alpha = kOpaque;
             fading_in = 0;
             fade_clock = 0.0f;
         }
     }
 
-    if (off_screen(s)) start_next_playlist();
+    if (off_screen(in)) start_next_playlist(in, out);
 }

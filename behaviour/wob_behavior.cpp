@@ -3,15 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_state.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "model/character_mesh.h"
 
 namespace {
 
 constexpr int kAnimationSet = 0;
-constexpr double kRequestTransition = 0.33;   // cross-fade of a requested (forced) start
-constexpr double kPlaylistTransition = 0.408;  // fallback cross-fade of the next playlist entry
 
 void report_load_problem(const char* path, const BehaviourReadResult& r) {
     switch (r.status) {
@@ -35,13 +32,13 @@ void report_load_problem(const char* path, const BehaviourReadResult& r) {
 
 }  // namespace
 
-bool wob_behavior::load_file(const char* path) {
+bool wob_behavior::load_file(const char* path, CCharacterMesh* playing) {
     // The segments are about to go: nothing may keep pointing at them.
     pending_segment = nullptr;
     pending_delay = -1.0;
-    if (CCharacterMesh* mesh = App_State.mesh) {
+    if (playing) {
         for (const auto& s : segments)
-            if (mesh->current_segment == s.get()) mesh->current_segment = nullptr;
+            if (playing->current_segment == s.get()) playing->current_segment = nullptr;
     }
     segments.clear();
     report_load_problem(path, read_behaviour_file(path, segments));
@@ -62,15 +59,14 @@ void wob_behavior::request_segment(Segment_data* segment) {
 
 void wob_behavior::request_segment_by_id(std::int32_t id) { request_segment(find_segment(id)); }
 
-void wob_behavior::update() {
-    App_State_Record& s = App_State;
-    CCharacterMesh* mesh = s.mesh;
+void wob_behavior::update(const BehaviourFrameInput& in) {
+    CCharacterMesh* mesh = in.mesh;
     if (!mesh) return;
 
     if (pending_delay >= 0.0) {
-        pending_delay -= s.frame_time;
+        pending_delay -= in.frame_time;
         if (pending_delay < 0.0 && pending_segment) {
-            mesh->PlaySegment(kAnimationSet, pending_segment, 1, kRequestTransition);
+            mesh->PlaySegment(kAnimationSet, pending_segment, 1, settings.request_transition);
             play_length = pending_segment->play_length();
             segment_time = 0.0;
         }
@@ -78,12 +74,12 @@ void wob_behavior::update() {
     }
 
     double divisor = mesh->time_divisor > 0.0 ? mesh->time_divisor : 1.0;
-    segment_time += s.frame_time / divisor;
+    segment_time += in.frame_time / divisor;
     if (segment_time > play_length) {
         // Without a sequencer or a segment for any entry, the last pose holds; the playlist
         // is asked again next frame.
-        Segment_data* next = s.mixer ? s.mixer->next_segment() : nullptr;
-        if (next && !mesh->PlaySegment(kAnimationSet, next, 0, kPlaylistTransition)) request_segment(next);
+        Segment_data* next = in.mixer ? in.mixer->next_segment(this) : nullptr;
+        if (next && !mesh->PlaySegment(kAnimationSet, next, 0, settings.playlist_transition)) request_segment(next);
         segment_time = 0.0;
     }
 }

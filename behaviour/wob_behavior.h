@@ -5,23 +5,26 @@
 #include <cstdint>
 
 #include "behaviour/behaviour_file_reader.h"
-#include "behaviour/segment_data.h"
+#include "behaviour/behaviour_frame.h"
+#include "behaviour/behaviour_settings.h"
+#include "model/segment_data.h"
 #include "physics/mouse_data.h"
 
 class wob_behavior {
 public:
-    wob_behavior() = default;
+    explicit wob_behavior(const BehaviourSettings& tuning = default_behaviour_settings()) : settings(tuning) {}
     virtual ~wob_behavior() = default;
     wob_behavior(const wob_behavior&) = delete;
     wob_behavior& operator=(const wob_behavior&) = delete;
 
-    // Replaces the segments with those of the behaviour file. Always true: a file that
-    // cannot be read, holds no segments or ends early is reported once on stderr.
-    bool load_file(const char* path);
+    // Replaces the segments with those of the behaviour file; the model playing one of the
+    // old segments lets go of it. Always true: a file that cannot be read, holds no segments
+    // or ends early is reported once on stderr.
+    bool load_file(const char* path, CCharacterMesh* playing = nullptr);
 
-    // Once per frame, after the sequencer: starts a pending request, or the next segment
-    // of the playlist when the current one has played its length.
-    void update();
+    // Once per frame, after the sequencer: starts a pending request on the input's model, or
+    // the next segment of the input's sequencer when the current one has played its length.
+    void update(const BehaviourFrameInput& in);
 
     // The first segment with this ID in file order; null when none has it.
     Segment_data* find_segment(std::int32_t id) const;
@@ -29,6 +32,7 @@ public:
     void request_segment(Segment_data* segment);
     void request_segment_by_id(std::int32_t id);
 
+    BehaviourSettings settings;
     double segment_time = 0.0;
     mouse_data mouse;
     SegmentList segments;  // owned, in file order

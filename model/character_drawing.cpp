@@ -1,7 +1,6 @@
 // Composition of the two matrix chains, software skinning and drawing per material.
 #include <cstdint>
 
-#include "app/app_state.h"
 #include "framework/mesh/d3dx_mesh.h"
 #include "framework/mesh/d3dx_skin_info.h"
 #include "framework/effects/effect.h"
@@ -31,16 +30,16 @@ bool upload(RenderDevice* device, MeshContainer* c, const ID3DXMesh* mesh) {
     return true;
 }
 
-void draw_container(RenderDevice* device, MeshContainer* c) {
+void draw_container(RenderDevice* device, MeshContainer* c, const CharacterDrawInput& in) {
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     device->SetTransform(D3DTS_WORLD, &identity);
-    if (App_State.effect) {
+    if (in.effect) {
         // Skinned vertices already carry the whole pose: the world matrix is identity.
-        D3DXMATRIX world_view = identity * App_State.view_matrix;
-        D3DXMATRIX world_view_projection = identity * App_State.view_projection;
-        App_State.effect->SetMatrix("g_mWorldView", &world_view);
-        App_State.effect->SetMatrix("g_mWorldViewProjection", &world_view_projection);
+        D3DXMATRIX world_view = identity * in.view;
+        D3DXMATRIX world_view_projection = identity * in.view_projection;
+        in.effect->SetMatrix("g_mWorldView", &world_view);
+        in.effect->SetMatrix("g_mWorldViewProjection", &world_view_projection);
     }
     const ID3DXMesh* mesh = c->pSkinInfo && c->skinned_mesh ? c->skinned_mesh : c->MeshData.pMesh;
     if (!mesh || !upload(device, c, mesh)) return;
@@ -49,7 +48,7 @@ void draw_container(RenderDevice* device, MeshContainer* c) {
             if (range.AttribId != i || range.FaceCount == 0) continue;
             const std::uint32_t first = range.FaceStart * 3, count = range.FaceCount * 3;
             Effect* effect = c->effects[i].get();
-            if (App_State.pixel_shader_ok == 1 && effect) {
+            if (in.pixel_shader_ok && effect) {
                 effect->ApplyParameterBlock(c->parameter_blocks[i]);
                 unsigned passes = 0;
                 if (FAILED(effect->Begin(&passes, 0))) continue;
@@ -117,10 +116,10 @@ void CCharacterMesh::SkinCharacter() {
     c->MeshData.pMesh->UnlockVertexBuffer();
 }
 
-void CCharacterMesh::Draw(RenderDevice* render_device) {
+void CCharacterMesh::Draw(RenderDevice* render_device, const CharacterDrawInput& in) {
     if (!root || !render_device) return;
     walk_frames(root, [&](MeshFrame* frame, MeshFrame*) {
         for (D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer)
-            draw_container(render_device, static_cast<MeshContainer*>(c));
+            draw_container(render_device, static_cast<MeshContainer*>(c), in);
     });
 }

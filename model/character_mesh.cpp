@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "framework/animation/animation_controller.h"
 #include "framework/mesh/d3dx_mesh.h"
 #include "framework/mesh/d3dx_skin_info.h"
@@ -32,7 +31,7 @@ std::string current_directory() {
 
 HRESULT VonziXCallbackHandler::HandleCallback(unsigned, void*) { return S_OK; }
 
-CCharacterMesh::CCharacterMesh() {
+CCharacterMesh::CCharacterMesh(const PlaybackSettings& settings) : playback(settings) {
     std::fill(std::begin(frames), std::end(frames), nullptr);
     time_divisor = 1.0;
     anim_time = 0.0;
@@ -41,7 +40,7 @@ CCharacterMesh::CCharacterMesh() {
 
 CCharacterMesh::~CCharacterMesh() { Release(); }
 
-HRESULT CCharacterMesh::Load(RenderDevice* render_device, const char* path) {
+HRESULT CCharacterMesh::Load(RenderDevice* render_device, const char* path, const MaterialDeviceObjects& objects) {
     if (!path) return E_INVALIDARG;
     Release();
     device = render_device;
@@ -65,7 +64,7 @@ HRESULT CCharacterMesh::Load(RenderDevice* render_device, const char* path) {
             std::fprintf(stderr, "Wobbleto: cannot return to %s\n", original_directory.c_str());
     };
 
-    CMeshHierarchy allocator;
+    CMeshHierarchy allocator(objects);
     D3DXFRAME* loaded = nullptr;
     std::vector<XAnimationSetData> sets;
     XLoadReport report;
@@ -86,7 +85,7 @@ HRESULT CCharacterMesh::Load(RenderDevice* render_device, const char* path) {
         return f ? &f->TransformationMatrix : nullptr;
     });
 
-    D3DXFrameCalculateBoundingSphere(root, &App_State.mesh_sphere_center, &App_State.mesh_sphere_radius);
+    D3DXFrameCalculateBoundingSphere(root, &bounding_sphere_center, &bounding_sphere_radius);
 
     // Skin set-up: the palette entries point at the pose chain of the bone frames.
     walk_frames(root, [&](MeshFrame* frame, MeshFrame*) {
@@ -124,7 +123,6 @@ HRESULT CCharacterMesh::Load(RenderDevice* render_device, const char* path) {
     });
 
     restore_directory();
-    callback_data = &App_State.character_position;
     compress_first_animation_set(*this);
     CopyAnimatedToPose(root);
     if (root->pFrameFirstChild) rest_height = root->pFrameFirstChild->TransformationMatrix._42;

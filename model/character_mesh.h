@@ -8,12 +8,15 @@
 
 #include "framework/maths/d3dx_math.h"
 #include "framework/result.h"
+#include "model/character_frame.h"
+#include "model/playback_settings.h"
 
 struct MeshFrame;
 struct MeshContainer;
 class ID3DXAnimationController;
 class RenderDevice;
 class Segment_data;
+struct MaterialDeviceObjects;
 
 // Receives the clip's callback keys; does nothing.
 class VonziXCallbackHandler {
@@ -26,13 +29,14 @@ class CCharacterMesh {
 public:
     static constexpr int kMaxFrames = 120;
 
-    CCharacterMesh();
+    explicit CCharacterMesh(const PlaybackSettings& settings = default_playback_settings());
     virtual ~CCharacterMesh();
     CCharacterMesh(const CCharacterMesh&) = delete;
     CCharacterMesh& operator=(const CCharacterMesh&) = delete;
 
     // Loading and frame access
-    HRESULT Load(RenderDevice* device, const char* path);
+    // The materials take the scene's effect objects; the file's own effects share its pool.
+    HRESULT Load(RenderDevice* device, const char* path, const MaterialDeviceObjects& objects);
     void Release();
     void SetFramePoseRotation(int frame_index, const D3DXMATRIX* m);
     void GetFrameCombined(D3DXMATRIX* out, int frame_index) const;
@@ -44,14 +48,16 @@ public:
     virtual int PlayClip(int set_index, double position, double transition_seconds, int force, Segment_data* segment);
     double TrackPeriod(unsigned track) const;
     double TrackPosition(unsigned track) const;
-    void Update(double frame_time);
+    // Advances the clip by the frame time, moves the root by its motion inside the desktop
+    // and skins the character.
+    CharacterFrameOutput Update(const CharacterFrameInput& in);
 
     // Composition, skinning, drawing
     void ComposeAnimated(MeshFrame* frame, const D3DXMATRIX* parent);
     void ComposePose(MeshFrame* frame, const D3DXMATRIX* parent);
     void CopyAnimatedToPose(MeshFrame* frame);
     void SkinCharacter();
-    void Draw(RenderDevice* device);
+    void Draw(RenderDevice* device, const CharacterDrawInput& in);
 
     // Fields, in the described order
     D3DXMATRIX* bone_matrices = nullptr;
@@ -70,6 +76,10 @@ public:
     VonziXCallbackHandler callback_handler;
     void* callback_data = nullptr;
 
+    PlaybackSettings playback;
+    // The bounding sphere of the loaded hierarchy (world units).
+    D3DXVECTOR3 bounding_sphere_center{0, 0, 0};
+    float bounding_sphere_radius = 0.0f;
     // Number of filled slots of frames.
     int named_frame_count = 0;
     // The device the meshes were loaded for; Release makes it current to free their copies

@@ -4,9 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/camera.h"
-#include "behaviour/segment_data.h"
+#include "model/segment_data.h"
 #include "framework/animation/animation_controller.h"
 #include "framework/animation/animation_set_compressed.h"
 #include "framework/animation/animation_set_keyframed.h"
@@ -16,22 +14,11 @@
 
 namespace {
 
-// How long a refused clip takes to fade the outgoing track out.
-constexpr double kRefusalFadeSegment = 0.8;
-constexpr double kRefusalFadeClip = 0.2;
-
 // Where the callback keys of the clip sit, as a share of its period.
 constexpr double kFirstCallbackKey = 0.6502;
 
-// Screen test and walk-off
-constexpr float kFarthestDepth = 200.0f;
-constexpr float kNearestDepth = -30.0f;
-constexpr float kScreenMargin = 25.0f;
-constexpr float kTopOfScreen = 180.0f;
-constexpr int kWalkOffMode = 4;
+// The segment of the walk-off run that climbs out of the desktop.
 constexpr int kWalkOffSegment = 23;
-constexpr float kWalkOffLift = 8.0f;
-constexpr float kWalkOffDoneHeight = 70.0f;
 
 // Root-motion extraction, one set for the program.
 struct RootMotionState {
@@ -67,7 +54,7 @@ D3DXVECTOR3 root_translation(ID3DXAnimationController* controller, unsigned trac
 
 // This frame's displacement of the root-motion bone in animation space, cross-faded
 // between the tracks while a clip change is blending.
-D3DXVECTOR3 extract_root_motion(const CCharacterMesh& mesh) {
+D3DXVECTOR3 extract_root_motion(const CCharacterMesh& mesh, double frame_time) {
     RootMotionState& st = root_motion_state;
     D3DXVECTOR3 t[2];
     bool enabled[2];
@@ -81,7 +68,7 @@ D3DXVECTOR3 extract_root_motion(const CCharacterMesh& mesh) {
         s = 0.0;
         st.last_translation[current] = t[current];  // the new track starts without a jump
     }
-    st.switch_time = s + App_State.frame_time / mesh.time_divisor;
+    st.switch_time = s + frame_time / mesh.time_divisor;
     st.last_track = current;
 
     D3DXVECTOR3 d[2];
@@ -100,41 +87,36 @@ D3DXVECTOR3 extract_root_motion(const CCharacterMesh& mesh) {
 
 // Holds the depth inside its range and tells whether the moved character stays inside
 // the desktop's side and bottom margins (there is none at the top).
-bool screen_test(D3DXVECTOR3& v) {
-    D3DXVECTOR3& position = App_State.character_position;
+bool screen_test(const PlaybackSettings& p, const CharacterFrameInput& in, D3DXVECTOR3& position, D3DXVECTOR3& v) {
     float z = position.z + v.z;
-    if (z > kFarthestDepth) {
-        position.z = kFarthestDepth;
+    if (z > p.farthest_depth) {
+        position.z = p.farthest_depth;
         v.z = 0.0f;
-    } else if (z < kNearestDepth) {
-        position.z = kNearestDepth;
+    } else if (z < p.nearest_depth) {
+        position.z = p.nearest_depth;
         v.z = 0.0f;
     }
-    D3DXVECTOR3 pixel = project_to_desktop(App_State, position + v);
-    return pixel.x >= kScreenMargin && pixel.x <= App_State.screen_width - kScreenMargin &&
-           pixel.y <= App_State.screen_height - kScreenMargin;
+    D3DXVECTOR3 pixel = project_to_desktop(in.camera, position + v);
+    return pixel.x >= p.screen_margin && pixel.x <= in.camera.screen_width - p.screen_margin &&
+           pixel.y <= in.screen_height - p.screen_margin;
 }
 
-bool in_walk_off(const CCharacterMesh& mesh) {
-    return App_State.character_mode == kWalkOffMode && mesh.current_segment &&
-           mesh.current_segment->segment_id == kWalkOffSegment;
+bool in_walk_off(const CCharacterMesh& mesh, const CharacterFrameInput& in) {
+    return in.leaving && mesh.current_segment && mesh.current_segment->segment_id == kWalkOffSegment;
 }
 
-void limit_root_motion(CCharacterMesh& mesh) {
-    if (!screen_test(mesh.root_motion)) return;  // off screen: the motion goes on, so it can walk away
-    const bool walk_off = in_walk_off(mesh);
+void limit_root_motion(CCharacterMesh& mesh, const CharacterFrameInput& in, CharacterFrameOutput& out) {
+    const PlaybackSettings& p = mesh.playback;
+    // Off screen: the motion goes on, so it can walk away.
+    if (!screen_test(p, in, out.character_position, mesh.root_motion)) return;
+    const bool walk_off = in_walk_off(mesh, in);
     // Near the top the character does not climb further, except when leaving: on a
     // desktop narrower than about 1800 pixels the top comes before the walk-off's
     // finishing height, and holding it there would never let the run end.
-    if (!walk_off && App_State.character_view_position.y < kTopOfScreen && mesh.root_motion.y > 0.0f)
-        mesh.root_motion.y = 0.0f;
+    if (!walk_off && in.view_position_y < p.top_of_screen && mesh.root_motion.y > 0.0f) mesh.root_motion.y = 0.0f;
     if (walk_off && mesh.root_motion.y > 0.0f) {
-        mesh.root_motion.y *= kWalkOffLift;
-        if (App_State.character_position.y > kWalkOffDoneHeight) {
-            App_State.character_mode = 3;
-            App_State.stop_character = 1;
-            App_State.leaving = 0;
-        }
+        mesh.root_motion.y *= p.walk_off_lift;
+        if (out.character_position.y > p.walk_off_done_height) out.walk_off_complete = true;
     }
 }
 
@@ -191,7 +173,7 @@ void reset_playback_state() {
 
 int CCharacterMesh::PlaySegment(int set_index, Segment_data* segment, int force, double transition_seconds) {
     transition_time = (current_segment && !force) ? current_segment->transition_out_time : transition_seconds;
-    if (!force && refuse_during_cross_fade(*this, kRefusalFadeSegment)) return 0;
+    if (!force && refuse_during_cross_fade(*this, playback.refusal_fade_segment)) return 0;
     start_clip(*this, set_index, segment ? segment->start_time : 0.0);
     current_segment = segment;
     return 1;
@@ -200,7 +182,7 @@ int CCharacterMesh::PlaySegment(int set_index, Segment_data* segment, int force,
 int CCharacterMesh::PlayClip(int set_index, double position, double transition_seconds, int force,
                              Segment_data* segment) {
     transition_time = transition_seconds;
-    if (!force && refuse_during_cross_fade(*this, kRefusalFadeClip)) return 0;
+    if (!force && refuse_during_cross_fade(*this, playback.refusal_fade_clip)) return 0;
     start_clip(*this, set_index, position);
     current_segment = segment;
     return 1;
@@ -224,8 +206,10 @@ double CCharacterMesh::TrackPosition(unsigned track) const {
     return period > 0.0 ? std::fmod(desc.Position, period) : 0.0;
 }
 
-void CCharacterMesh::Update(double frame_time) {
-    const double t = frame_time / time_divisor;
+CharacterFrameOutput CCharacterMesh::Update(const CharacterFrameInput& in) {
+    CharacterFrameOutput out;
+    out.character_position = in.character_position;
+    const double t = in.frame_time / time_divisor;
     if (controller) controller->AdvanceTime(t, nullptr);
     // The displayed pose starts from an animated one once the clip has had time to play.
     if (update_counter < 3 && ++update_counter == 3 && root) CopyAnimatedToPose(root);
@@ -233,12 +217,13 @@ void CCharacterMesh::Update(double frame_time) {
 
     root_motion = D3DXVECTOR3(0, 0, 0);
     if (controller && root) {
-        D3DXVECTOR3 d = extract_root_motion(*this);
+        D3DXVECTOR3 d = extract_root_motion(*this, in.frame_time);
         D3DXVec3TransformNormal(&root_motion, &d, &root->TransformationMatrix);
     }
-    limit_root_motion(*this);
+    limit_root_motion(*this, in, out);
     zero_top_bone_translation(*this);
     SkinCharacter();
+    return out;
 }
 
 HRESULT compress_first_animation_set(CCharacterMesh& mesh) {

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_state.h"
 #include "framework/mesh/d3dx_mesh.h"
 #include "framework/mesh/d3dx_skin_info.h"
 #include "framework/render/device_resource_cache.h"
@@ -37,15 +36,16 @@ std::string absolute_path(const std::string& path) {
 void report(const std::string& what) { std::fprintf(stderr, "Wobbleto: %s\n", what.c_str()); }
 
 // The material's effect: its own file through the shared cache, else the default effect.
-std::shared_ptr<Effect> material_effect(RenderDevice* device, const D3DXEFFECTINSTANCE* instance) {
+std::shared_ptr<Effect> material_effect(RenderDevice* device, const MaterialDeviceObjects& objects,
+                                       const D3DXEFFECTINSTANCE* instance) {
     if (instance && instance->pEffectFilename && instance->pEffectFilename[0]) {
         std::string why;
         const std::string found = find_media_file(instance->pEffectFilename, &why);
         if (!found.empty()) {
             std::shared_ptr<Effect> effect;
             std::string error;
-            if (SUCCEEDED(CreateEffectFromFileCached(device, absolute_path(found), App_State.effect_pool, App_State.effect_flags,
-                                                     &effect, &error)))
+            if (SUCCEEDED(CreateEffectFromFileCached(device, absolute_path(found), objects.effect_pool,
+                                                     objects.effect_flags, &effect, &error)))
                 return effect;
             report("effect \"" + std::string(instance->pEffectFilename) + "\" is unusable (" + error +
                         "); the default effect stands in");
@@ -54,7 +54,7 @@ std::shared_ptr<Effect> material_effect(RenderDevice* device, const D3DXEFFECTIN
                    "; the default effect stands in");
         }
     }
-    return App_State.effect;
+    return objects.default_effect;
 }
 
 void apply_effect_defaults(Effect* effect, const D3DXEFFECTINSTANCE* instance) {
@@ -96,15 +96,15 @@ std::shared_ptr<Texture> shader_path_texture(RenderDevice* device, const char* n
 }
 
 // Effect, parameter block and texture of material i.
-void set_up_material(RenderDevice* device, MeshContainer* c, std::uint32_t i, const D3DXMATERIAL* material,
-                     const D3DXEFFECTINSTANCE* instance) {
-    std::shared_ptr<Effect> effect = material_effect(device, instance);
+void set_up_material(RenderDevice* device, const MaterialDeviceObjects& objects, MeshContainer* c, std::uint32_t i,
+                     const D3DXMATERIAL* material, const D3DXEFFECTINSTANCE* instance) {
+    std::shared_ptr<Effect> effect = material_effect(device, objects, instance);
     if (material) c->materials[i] = material->MatD3D;
     const char* texture_name = material && material->pTextureFilename && material->pTextureFilename[0]
                                    ? material->pTextureFilename
                                    : nullptr;
     if (texture_name) {
-        if (App_State.pixel_shader_ok == 1) {
+        if (objects.pixel_shader_ok) {
             c->textures[i] = shader_path_texture(device, texture_name);
         } else {
             std::string error;
@@ -122,7 +122,7 @@ void set_up_material(RenderDevice* device, MeshContainer* c, std::uint32_t i, co
     effect->BeginParameterBlock();
     apply_effect_defaults(effect.get(), instance);
     if (effect->HasParameter("g_txScene")) effect->SetTexture("g_txScene", c->textures[i]);
-    if (effect->HasParameter("g_txEnvMap")) effect->SetTexture("g_txEnvMap", App_State.environment_map);
+    if (effect->HasParameter("g_txEnvMap")) effect->SetTexture("g_txEnvMap", objects.environment_map);
     c->parameter_blocks[i] = effect->EndParameterBlock();
 }
 
@@ -178,14 +178,16 @@ HRESULT CMeshHierarchy::CreateMeshContainer(const char* name, const D3DXMESHDATA
     c->textures.assign(c->NumMaterials, nullptr);
     c->effects.assign(c->NumMaterials, nullptr);
     c->parameter_blocks.assign(c->NumMaterials, 0);
+    const MaterialDeviceObjects none;
+    const MaterialDeviceObjects& objects = objects_ ? *objects_ : none;
     if (num_materials == 0) {
         D3DMATERIAL9& grey = c->materials[0];
         grey.Diffuse = {0.5f, 0.5f, 0.5f, 0.0f};
         grey.Specular = grey.Diffuse;
-        set_up_material(device, c, 0, nullptr, nullptr);
+        set_up_material(device, objects, c, 0, nullptr, nullptr);
     } else {
         for (std::uint32_t i = 0; i < num_materials; ++i)
-            set_up_material(device, c, i, materials ? &materials[i] : nullptr,
+            set_up_material(device, objects, c, i, materials ? &materials[i] : nullptr,
                             effect_instances ? &effect_instances[i] : nullptr);
     }
 

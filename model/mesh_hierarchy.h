@@ -37,8 +37,21 @@ struct MeshContainer : D3DXMESHCONTAINER {
     std::uint64_t drawn_version;
 };
 
+// What the materials share with the scene, made with the device before the model loads.
+struct MaterialDeviceObjects {
+    std::shared_ptr<EffectPool> effect_pool;  // parameters shared by every effect
+    unsigned effect_flags = 0;                // compile flags of the materials' own effects
+    std::shared_ptr<Effect> default_effect;   // for materials without an effect file; null: fixed-function
+    std::shared_ptr<CubeTexture> environment_map;
+    bool pixel_shader_ok = true;  // false: textures are loaded for the fixed-function path
+};
+
 class CMeshHierarchy : public ID3DXAllocateHierarchy {
 public:
+    // Freeing needs nothing; making mesh containers needs the objects (kept by reference).
+    CMeshHierarchy() = default;
+    explicit CMeshHierarchy(const MaterialDeviceObjects& objects) : objects_(&objects) {}
+
     HRESULT CreateFrame(const char* name, D3DXFRAME** new_frame) override;
     HRESULT CreateMeshContainer(const char* name, const D3DXMESHDATA* mesh_data, const D3DXMATERIAL* materials,
                                 const D3DXEFFECTINSTANCE* effect_instances, std::uint32_t num_materials,
@@ -46,4 +59,7 @@ public:
                                 D3DXMESHCONTAINER** new_container) override;
     HRESULT DestroyFrame(D3DXFRAME* frame) override;
     HRESULT DestroyMeshContainer(D3DXMESHCONTAINER* container) override;
+
+private:
+    const MaterialDeviceObjects* objects_ = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
+#include "app/state_exchange.h"
 #include "framework/animation/animation_controller.h"
 #include "framework/animation/animation_set_compressed.h"
 #include "framework/animation/animation_set_keyframed.h"
@@ -57,7 +58,7 @@ void use_desktop(int width, int height) {
 void BM_CharacterUpdate(benchmark::State& state) {
     Device d;
     CCharacterMesh mesh;
-    if (FAILED(mesh.Load(&d.device, kCharacter))) {
+    if (FAILED(load_character(App_State, &d.device, mesh, kCharacter))) {
         state.SkipWithError("cannot load the character");
         return;
     }
@@ -68,7 +69,7 @@ void BM_CharacterUpdate(benchmark::State& state) {
     mesh.PlayClip(0, 40.0, 1e6, 1, nullptr);
     App_State.frame_time = 1.0 / 60.0;
     for (auto _ : state) {
-        mesh.Update(1.0 / 60.0);
+        update_character(App_State, mesh, 1.0 / 60.0);
         benchmark::DoNotOptimize(mesh.root_motion);
     }
     state.counters["bones"] = mesh.max_bones;

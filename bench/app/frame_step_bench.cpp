@@ -14,6 +14,7 @@
 #include "app/character_thread.h"
 #include "app/character_windows.h"
 #include "app/scene.h"
+#include "app/state_exchange.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "framework/effects/effect.h"
@@ -73,7 +74,7 @@ void BM_FrameStepWithoutDrawing(benchmark::State& state) {
     std::string error;
     CreateEffectFromFile(&device, "EffectParam.fx", s.effect_pool, D3DXFX_NOT_CLONEABLE, &s.effect, &error);
     s.mesh = new CCharacterMesh;
-    if (FAILED(s.mesh->Load(&device, "Wob_Idles.X"))) {
+    if (FAILED(load_character(s, &device, *s.mesh, "Wob_Idles.X"))) {
         state.SkipWithError("Wob_Idles.X not found: build the media target first");
         return;
     }

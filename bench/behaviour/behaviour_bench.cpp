@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
+#include "app/state_exchange.h"
 #include "behaviour/behaviour_file_reader.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/mouse_picking.h"
@@ -123,8 +124,7 @@ void BM_BehaviourFramePlusPicking(benchmark::State& state) {
     s.mixer = &mixer;
     D3DXVECTOR3 pixel = project_to_desktop(s, D3DXVECTOR3(108, 14, -30));
     for (auto _ : state) {
-        mixer.update();
-        behavior.update();
+        update_behaviour(s);
         pick_part(behavior.mouse, desktop_camera_of(s), bones, pixel.x, pixel.y);
         track_buttons(behavior.mouse, s.left_button_down, s.right_button_down);
         benchmark::DoNotOptimize(behavior.mouse.picked_part);

@@ -15,10 +15,11 @@
 #include "app/app_state.h"
 #include "app/character_presentation.h"
 #include "app/scene.h"
+#include "app/state_exchange.h"
 #include "framework/render/device_framework.h"
 #include "framework/backends/x11/layered_window.h"
 #include "framework/backends/x11/x11_display.h"
-#include "behaviour/segment_data.h"
+#include "model/segment_data.h"
 #include "behaviour/wob_behavior.h"
 #include "framework/mesh/d3dx_mesh.h"
 #include "model/character_mesh.h"
@@ -52,7 +53,7 @@ struct Scene {
         D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
         D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
         s.mesh = new CCharacterMesh;
-        if (FAILED(s.mesh->Load(s.device, "Wob_Idles.X"))) {
+        if (FAILED(load_character(s, s.device, *s.mesh, "Wob_Idles.X"))) {
             delete s.mesh;
             s.mesh = nullptr;
         }
@@ -66,7 +67,7 @@ struct Scene {
         if (walk) s.mesh->PlaySegment(0, walk, 1, 0.0);
         s.frame_time = 1.0 / 60.0;
         for (int frame = 0; frame < 30 && s.mesh; ++frame) {
-            s.mesh->Update(s.frame_time);
+            update_character(s, *s.mesh, s.frame_time);
             scene_step(s);
             render_character(s, *s.presentation);
         }

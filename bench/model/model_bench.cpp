@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/state_exchange.h"
 #include "framework/mesh/d3dx_mesh.h"
 #include "framework/render/device_framework.h"
 #include "framework/effects/effect.h"
@@ -41,7 +42,7 @@ void BM_LoadCharacter(benchmark::State& state) {
     prepare_effects(&device);
     for (auto _ : state) {
         CCharacterMesh mesh;
-        if (FAILED(mesh.Load(&device, kCharacter.c_str()))) state.SkipWithError("load failed");
+        if (FAILED(load_character(App_State, &device, mesh, kCharacter.c_str()))) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(mesh.root);
     }
 }
@@ -51,7 +52,7 @@ void BM_SkinCharacter(benchmark::State& state) {
     NullRenderDevice device;
     prepare_effects(&device);
     CCharacterMesh mesh;
-    if (FAILED(mesh.Load(&device, kCharacter.c_str()))) state.SkipWithError("load failed");
+    if (FAILED(load_character(App_State, &device, mesh, kCharacter.c_str()))) state.SkipWithError("load failed");
     mesh.ComposePose(mesh.root, &App_State.world_matrix);
     for (auto _ : state) mesh.SkinCharacter();
     state.counters["vertices"] = mesh.skinned_container ? mesh.skinned_container->MeshData.pMesh->GetNumVertices() : 0;
@@ -73,14 +74,14 @@ void BM_DrawAndReadBack(benchmark::State& state) {
     std::unique_ptr<RenderTarget> target;
     device->CreateRenderTarget(222, 222, &target);
     CCharacterMesh mesh;
-    if (FAILED(mesh.Load(device.get(), kCharacter.c_str()))) state.SkipWithError("load failed");
+    if (FAILED(load_character(App_State, device.get(), mesh, kCharacter.c_str()))) state.SkipWithError("load failed");
     mesh.ComposePose(mesh.root, &App_State.world_matrix);
     mesh.SkinCharacter();
     std::vector<std::uint32_t> pixels(222 * 222);
     for (auto _ : state) {
         device->BeginScene(target.get());
         device->Clear(0x00FFFFFF, 1.0f);
-        mesh.Draw(device.get());
+        mesh.Draw(device.get(), character_draw_input(App_State));
         device->EndScene();
         device->GetRenderTargetData(target.get(), pixels.data(), 222);
         benchmark::DoNotOptimize(pixels.data());

@@ -8,7 +8,8 @@
 #include "app/app_state.h"
 #include "app/ragdoll_state.h"
 #include "app/scene.h"
-#include "behaviour/segment_data.h"
+#include "app/state_exchange.h"
+#include "model/segment_data.h"
 #include "behaviour/wob_behavior.h"
 #include "framework/render/null_render_device.h"
 #include "model/character_mesh.h"
@@ -81,7 +82,7 @@ void BM_AdvancePinnedToTheWalk(benchmark::State& state) {
     NullRenderDevice device;
     CCharacterMesh mesh;
     wob_behavior behavior;
-    if (FAILED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X")) ||
+    if (FAILED(load_character(App_State, &device, mesh, WOBBLETO_MEDIA_DIR "/Wob_Idles.X")) ||
         !behavior.load_file(WOBBLETO_MEDIA_DIR "/walk_test.xml")) {
         state.SkipWithError("Wob_Idles.X or walk_test.xml not found: build the media target first");
         return;
@@ -122,7 +123,7 @@ void BM_AdvancePinnedToTheWalk(benchmark::State& state) {
         points += r->simulator()->contact_point_count();
         // Back home before the walk leaves the screen, as the behaviour brings it back.
         if (++frame % 240 == 0) s.character_position = s.home_position;
-        mesh.Update(kFrame);
+        update_character(App_State, mesh, kFrame);
         scene_step(s);
         mesh.ComposeAnimated(mesh.root, &s.world_matrix);
         r->Update(&mesh, m, s.character_position);
@@ -142,7 +143,7 @@ BENCHMARK(BM_AdvancePinnedToTheWalk)->Unit(benchmark::kMicrosecond);
 void BM_PerFrameUpdateWhileDragging(benchmark::State& state) {
     NullRenderDevice device;
     CCharacterMesh mesh;
-    if (FAILED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X"))) {
+    if (FAILED(load_character(App_State, &device, mesh, WOBBLETO_MEDIA_DIR "/Wob_Idles.X"))) {
         state.SkipWithError("Wob_Idles.X not found: build the media target first");
         return;
     }

@@ -34,3 +34,8 @@ D3DXVECTOR3 unproject_to_plane(const DesktopCamera& s, float x, float y, float p
     if (!D3DXPlaneIntersectLine(&hit, &plane, &s.eye_position, &near_point)) return near_point;
     return hit;
 }
+
+D3DXVECTOR3 character_start_position(const DesktopCamera& c, int screen_height) {
+    return unproject_to_plane(c, kStartShareX * static_cast<float>(c.screen_width),
+                              kStartShareY * static_cast<float>(screen_height), kCharacterPlaneZ);
+}

@@ -7,6 +7,9 @@
 // that a grab, which hands the character to the ragdoll, keeps its size on screen.
 constexpr float kCharacterPlaneZ = -30.0f;
 
+// Where the character starts and comes back to, as shares of the desktop's width and height.
+constexpr float kStartShareX = 0.9f, kStartShareY = 0.8f;
+
 // What the projection needs: the square viewport's side and the fixed view.
 struct DesktopCamera {
     int screen_width = 1024;
@@ -26,3 +29,7 @@ D3DXVECTOR3 project_to_desktop(const DesktopCamera& c, const D3DXVECTOR3& world_
 // The world point on the plane z = plane_z that lies under the desktop pixel (x, y):
 // the ray from the eye through the pixel, cut with the plane.
 D3DXVECTOR3 unproject_to_plane(const DesktopCamera& c, float x, float y, float plane_z);
+
+// The start position: the point of the character's plane under the start pixel of a desktop
+// of the camera's width and the given height.
+D3DXVECTOR3 character_start_position(const DesktopCamera& c, int screen_height);

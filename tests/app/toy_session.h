@@ -17,6 +17,7 @@
 #include "app/character_thread.h"
 #include "app/character_windows.h"
 #include "app/ragdoll_state.h"
+#include "app/state_exchange.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "framework/windows/cursor_position.h"
@@ -41,7 +42,7 @@ public:
     ToySession(int width, int height) {
         App_State_Record& s = App_State;
         reset_state(s, width, height);
-        loaded = SUCCEEDED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X"));
+        loaded = SUCCEEDED(load_character(App_State, &device, mesh, WOBBLETO_MEDIA_DIR "/Wob_Idles.X"));
         behavior.load_file(WOBBLETO_MEDIA_DIR "/walk_test.xml");
         ragdoll = std::make_unique<Wobbleto_Ragdoll>(nullptr, &mesh, ragdoll_settings(s));
         ragdoll->SetSounds(&sounds);

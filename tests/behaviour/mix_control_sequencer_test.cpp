@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "app/state_exchange.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "physics/wobbleto_ragdoll.h"
@@ -35,7 +36,7 @@ TEST(SequencerWithRagdoll, SettledRagdollFadesOutThenTheNextPlaylistFadesIn) {
     double faded = 0.0;
     float last = App_State.character_alpha;
     while (ragdoll.released && faded < 5.0) {
-        mixer.update();
+        update_sequencer(App_State, mixer);
         faded += 0.016;
         if (ragdoll.released) {
             EXPECT_LT(App_State.character_alpha, last);
@@ -51,7 +52,7 @@ TEST(SequencerWithRagdoll, SettledRagdollFadesOutThenTheNextPlaylistFadesIn) {
     EXPECT_LT(App_State.character_alpha, 5.0f);
 
     while (mixer.fading_in && faded < 10.0) {
-        mixer.update();
+        update_sequencer(App_State, mixer);
         faded += 0.016;
     }
     EXPECT_EQ(App_State.character_alpha, 255.0f);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/state_exchange.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "framework/render/null_render_device.h"
@@ -28,7 +29,7 @@ public:
 TEST(BehaviourWithGeneratedMedia, FirstPlaylistPlaysInOrderThenBeginsAgain) {
     NullRenderDevice device;
     NotingMesh mesh;
-    ASSERT_TRUE(SUCCEEDED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X")));
+    ASSERT_TRUE(SUCCEEDED(load_character(App_State, &device, mesh, WOBBLETO_MEDIA_DIR "/Wob_Idles.X")));
     wob_behavior behavior;
     testing::internal::CaptureStderr();
     behavior.load_file(WOBBLETO_MEDIA_DIR "/walk_test.xml");
@@ -48,9 +49,8 @@ TEST(BehaviourWithGeneratedMedia, FirstPlaylistPlaysInOrderThenBeginsAgain) {
     App_State.frame_time = 0.016;
     for (int frame = 0; frame < 200000 && mesh.started_ids.size() < 15; ++frame) {
         App_State.character_screen_position = D3DXVECTOR2(500, 400);  // the character stays on screen
-        mixer.update();
-        behavior.update();
-        mesh.Update(App_State.frame_time);
+        update_behaviour(App_State);
+        update_character(App_State, mesh, App_State.frame_time);
     }
     const std::vector<std::int32_t> want = {10, 9, 20, 10, 10, 9, 4, 9, 9, 9, 10, 10, 8, 7, 10};
     EXPECT_EQ(mesh.started_ids, want);

@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
+#include "app/state_exchange.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "model/character_mesh.h"
@@ -87,8 +88,7 @@ protected:
     void frame(double dt) {
         ++mesh.frame;
         App_State.frame_time = dt;
-        mixer.update();
-        behavior.update();
+        update_behaviour(App_State);
     }
     void run_until_starts(std::size_t n, double dt = 0.016) {
         for (int i = 0; i < 100000 && mesh.started_ids().size() < n; ++i) frame(dt);
@@ -175,14 +175,14 @@ TEST_F(Runtime, LeavingTheScreenStartsTheNextPlaylistAndFadesBackIn) {
     std::size_t before = mesh.starts.size();
     ++mesh.frame;
     App_State.frame_time = 0.016;
-    mixer.update();
+    update_sequencer(App_State, mixer);
     EXPECT_EQ(mixer.playlist, 1);
     EXPECT_EQ(App_State.character_alpha, 0.0f);
     D3DXVECTOR3 start = unproject_to_plane(App_State, 0.9f * 1024, 0.8f * 768, -30);
     EXPECT_NEAR(App_State.character_position.x, start.x, 1e-3);
     EXPECT_NEAR(App_State.character_position.y, start.y, 1e-3);
     EXPECT_EQ(App_State.character_position.z, -30.0f);
-    behavior.update();
+    behavior.update(behaviour_frame_input(App_State));
     // The scene step puts the character back on screen from its new position.
     App_State.character_screen_position = D3DXVECTOR2(921.6f, 614.4f);
     frame(0.016);
@@ -210,12 +210,51 @@ TEST_F(Runtime, PlaylistSevenWrapsToZero) {
     add_segments_2_to_24();
     mixer.playlist = 7;
     mixer.position = 5;
-    mixer.start_next_playlist();
+    BehaviourFrameOutput out;
+    mixer.start_next_playlist(behaviour_frame_input(App_State), out);
     EXPECT_EQ(mixer.playlist, 0);
     EXPECT_EQ(mixer.position, 1);
     ASSERT_NE(behavior.pending_segment, nullptr);
     EXPECT_EQ(behavior.pending_segment->segment_id, 10);
     EXPECT_EQ(behavior.pending_delay, 0.0);
+}
+
+// Between its fades the sequencer leaves the alpha to the window's own fade, and the
+// position to the walk: its answer holds only what it changed.
+TEST_F(Runtime, SequencerAnswersOnlyWhatItChanged) {
+    add_segments_2_to_24();
+    BehaviourFrameOutput quiet;
+    mixer.update(behaviour_frame_input(App_State), quiet);
+    EXPECT_FALSE(quiet.character_alpha.has_value());
+    EXPECT_FALSE(quiet.character_position.has_value());
+
+    App_State.character_screen_position = D3DXVECTOR2(-1, 400);  // gone: the next playlist
+    BehaviourFrameOutput restart;
+    mixer.update(behaviour_frame_input(App_State), restart);
+    ASSERT_TRUE(restart.character_alpha.has_value());
+    EXPECT_EQ(*restart.character_alpha, 0.0f);
+    ASSERT_TRUE(restart.character_position.has_value());
+    const D3DXVECTOR3 start = unproject_to_plane(App_State, 0.9f * 1024, 0.8f * 768, -30);
+    EXPECT_NEAR(restart.character_position->x, start.x, 1e-3);
+    EXPECT_NEAR(restart.character_position->y, start.y, 1e-3);
+}
+
+TEST_F(Runtime, FadeInTakesTheSettingsRate) {
+    for (float rate : {default_behaviour_settings().fade_rate, 360.0f}) {
+        SCOPED_TRACE(rate);
+        Mix_Control_Sequencer sequencer;
+        sequencer.settings.fade_rate = rate;
+        BehaviourFrameOutput out;
+        sequencer.start_next_playlist(behaviour_frame_input(App_State), out);
+        App_State.frame_time = 0.004;
+        double faded = 0.0;
+        while (sequencer.fading_in && faded < 5.0) {
+            update_sequencer(App_State, sequencer);
+            faded += 0.004;
+        }
+        EXPECT_EQ(App_State.character_alpha, 255.0f);
+        EXPECT_NEAR(faded, 255.0 / rate, 0.005);
+    }
 }
 
 TEST_F(Runtime, WithoutSegmentsTheLastPoseHolds) {

@@ -13,6 +13,7 @@
 #include "app/app_state.h"
 #include "app/character_presentation.h"
 #include "app/scene.h"
+#include "app/state_exchange.h"
 #include "framework/render/device_framework.h"
 #include "model/character_mesh.h"
 #include "physics/wobbleto_ragdoll.h"
@@ -108,7 +109,7 @@ protected:
     std::vector<std::uint32_t> render() {
         App_State_Record& s = App_State;
         s.mesh = new CCharacterMesh;
-        EXPECT_EQ(s.mesh->Load(s.device, "Wob_Idles.X"), S_OK);
+        EXPECT_EQ(load_character(s, s.device, *s.mesh, "Wob_Idles.X"), S_OK);
         s.ragdoll = new Wobbleto_Ragdoll(s.device, s.mesh);
         scene_step(s);  // captures the home position
         s.character_position = s.home_position;

@@ -1,6 +1,7 @@
 // Composition of both chains, skinning through the bone palette, and drawing per material.
 #include <fstream>
 
+#include "app/state_exchange.h"
 #include "framework/mesh/d3dx_mesh.h"
 #include "framework/mesh/d3dx_skin_info.h"
 #include "model_fixture.h"
@@ -11,7 +12,7 @@ const std::string kSkinned = std::string(XFILE_FIXTURES) + "/skinned.x";
 const std::string kMaterials = std::string(MODEL_FIXTURES) + "/materials.x";
 
 TEST_F(ModelTest, BindPoseSkinGivesBackTheSourceVertices) {
-    ASSERT_EQ(mesh.Load(&device, kSkinned.c_str()), S_OK);
+    ASSERT_EQ(load_character(App_State, &device, mesh, kSkinned.c_str()), S_OK);
     mesh.ComposePose(mesh.root, &App_State.world_matrix);
     mesh.SkinCharacter();
     const auto& src = mesh.skinned_container->MeshData.pMesh->vertices();
@@ -24,7 +25,7 @@ TEST_F(ModelTest, BindPoseSkinGivesBackTheSourceVertices) {
 }
 
 TEST_F(ModelTest, HalfAndHalfVertexFollowsAQuarterTurnOfOneBone) {
-    ASSERT_EQ(mesh.Load(&device, kSkinned.c_str()), S_OK);
+    ASSERT_EQ(load_character(App_State, &device, mesh, kSkinned.c_str()), S_OK);
     // Leg (frame 3) turns a quarter about z at its joint, two units up in the bind pose.
     D3DXMATRIX turn;
     D3DXMatrixRotationZ(&turn, D3DX_PI / 2);
@@ -72,9 +73,9 @@ TEST_F(ModelTest, ComposeWalksSiblingsWithTheSameParent) {
 }
 
 TEST_F(ModelTest, DrawRunsEveryPassOfEveryMaterialOnTheEffectPath) {
-    ASSERT_EQ(mesh.Load(&device, kMaterials.c_str()), S_OK);
+    ASSERT_EQ(load_character(App_State, &device, mesh, kMaterials.c_str()), S_OK);
     D3DXMatrixTranslation(&App_State.view_projection, 0, 0, 5);
-    mesh.Draw(&device);
+    mesh.Draw(&device, character_draw_input(App_State));
     // Two materials on the two-pass shared effect, two on the one-pass default.
     EXPECT_EQ(device.draw_calls, 2 * 2 + 2 * 1);
     float wvp[16];
@@ -86,10 +87,10 @@ TEST_F(ModelTest, DrawRunsEveryPassOfEveryMaterialOnTheEffectPath) {
 
 TEST_F(ModelTest, FixedFunctionPathDrawsEachSubsetOnceWithItsMaterial) {
     App_State.pixel_shader_ok = 0;
-    ASSERT_EQ(mesh.Load(&device, kMaterials.c_str()), S_OK);
+    ASSERT_EQ(load_character(App_State, &device, mesh, kMaterials.c_str()), S_OK);
     auto* c = static_cast<MeshContainer*>(mesh.root->pMeshContainer);
     EXPECT_NE(c->textures[0], nullptr) << "the fixed path loads the texture by its name";
-    mesh.Draw(&device);
+    mesh.Draw(&device, character_draw_input(App_State));
     EXPECT_EQ(device.draw_calls, 4);
     EXPECT_EQ(device.program, nullptr);
     EXPECT_FLOAT_EQ(device.material.Diffuse.r, 0.125f) << "the last subset's material";
@@ -105,15 +106,15 @@ TEST_F(ModelTest, AFrameWithSeveralContainersDrawsEachOnceAndSkinnedDrawsTheSkin
                            " Mesh A { 3; 0.0;0.0;0.0;, 0.0;1.0;0.0;, 1.0;0.0;0.0;; 1; 3;0,1,2;; }\n"
                            " Mesh B { 3; 0.0;0.0;1.0;, 0.0;1.0;1.0;, 1.0;0.0;1.0;; 1; 3;0,1,2;; }\n"
                            "}\n";
-    ASSERT_EQ(mesh.Load(&device, path.c_str()), S_OK);
-    mesh.Draw(&device);
+    ASSERT_EQ(load_character(App_State, &device, mesh, path.c_str()), S_OK);
+    mesh.Draw(&device, character_draw_input(App_State));
     EXPECT_EQ(device.draw_calls, 2);
     mesh.Release();
 
-    ASSERT_EQ(mesh.Load(&device, kSkinned.c_str()), S_OK);
+    ASSERT_EQ(load_character(App_State, &device, mesh, kSkinned.c_str()), S_OK);
     mesh.ComposePose(mesh.root, &App_State.world_matrix);
     mesh.SkinCharacter();
-    mesh.Draw(&device);
+    mesh.Draw(&device, character_draw_input(App_State));
     EXPECT_EQ(mesh.skinned_container->drawn_mesh, mesh.skinned_container->skinned_mesh);
 }
 

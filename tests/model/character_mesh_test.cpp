@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/state_exchange.h"
 #include "framework/animation/animation_controller.h"
 #include "framework/mesh/d3dx_mesh.h"
 #include "framework/mesh/d3dx_skin_info.h"
@@ -19,7 +20,7 @@ std::string write_temp(const std::string& name, const std::string& text) {
 }
 
 TEST_F(ModelTest, LoadIndexesNamedFramesSiblingSubtreesBeforeChildren) {
-    ASSERT_EQ(mesh.Load(&device, kSkinned.c_str()), S_OK);
+    ASSERT_EQ(load_character(App_State, &device, mesh, kSkinned.c_str()), S_OK);
     EXPECT_EQ(cwd(), start_directory) << "the working directory comes back";
     // Root; its child Hip; Hip's later sibling (unnamed, no index) with its child Tail_Tip;
     // only then Hip's own child Leg.
@@ -49,7 +50,7 @@ TEST_F(ModelTest, LoadIndexesNamedFramesSiblingSubtreesBeforeChildren) {
 }
 
 TEST_F(ModelTest, FrameAccessorsReadAndWriteByIndex) {
-    ASSERT_EQ(mesh.Load(&device, kSkinned.c_str()), S_OK);
+    ASSERT_EQ(load_character(App_State, &device, mesh, kSkinned.c_str()), S_OK);
     D3DXMATRIX turn;
     D3DXMatrixRotationY(&turn, 0.5f);
     turn._41 = 99;  // the translation row is not the accessor's
@@ -81,7 +82,7 @@ TEST_F(ModelTest, FrameAccessorsReadAndWriteByIndex) {
 }
 
 TEST_F(ModelTest, MaterialsShareAnEffectFileButKeepTheirOwnBlocks) {
-    ASSERT_EQ(mesh.Load(&device, kMaterials.c_str()), S_OK);
+    ASSERT_EQ(load_character(App_State, &device, mesh, kMaterials.c_str()), S_OK);
     auto* c = static_cast<MeshContainer*>(mesh.root->pMeshContainer);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->NumMaterials, 4u);
@@ -126,7 +127,7 @@ TEST_F(ModelTest, MeshWithoutMaterialsGetsGreyAndTheDefaultEffect) {
     const std::string path = write_temp("bare.x",
                                         "xof 0303txt 0032\n"
                                         "Frame F { Mesh M { 3; 0.0;0.0;0.0;, 0.0;1.0;0.0;, 1.0;0.0;0.0;; 1; 3;0,1,2;; } }\n");
-    ASSERT_EQ(mesh.Load(&device, path.c_str()), S_OK);
+    ASSERT_EQ(load_character(App_State, &device, mesh, path.c_str()), S_OK);
     auto* c = static_cast<MeshContainer*>(mesh.root->pMeshContainer);
     ASSERT_EQ(c->NumMaterials, 1u);
     EXPECT_FLOAT_EQ(c->materials[0].Diffuse.r, 0.5f);
@@ -150,7 +151,7 @@ TEST_F(ModelTest, BoneWithoutFrameIsDroppedAndItsWeightGoesToTheOthers) {
     }
     text.replace(text.find("\"Leg\";"), 6, "\"Ghost\";");
     const std::string path = write_temp("ghost.x", text);
-    ASSERT_EQ(mesh.Load(&device, path.c_str()), S_OK);
+    ASSERT_EQ(load_character(App_State, &device, mesh, path.c_str()), S_OK);
     MeshContainer* c = mesh.skinned_container;
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->bone_matrix_ptrs[1], nullptr);
@@ -177,7 +178,7 @@ TEST_F(ModelTest, MoreThan120NamedFramesIndexTheFirst120) {
     for (int i = 0; i < 130; ++i) text += "Frame F" + std::to_string(i) + " { }\n";
     text += "}\n";
     const std::string path = write_temp("many.x", text);
-    ASSERT_EQ(mesh.Load(&device, path.c_str()), S_OK);
+    ASSERT_EQ(load_character(App_State, &device, mesh, path.c_str()), S_OK);
     EXPECT_EQ(mesh.named_frame_count, 120);
     EXPECT_STREQ(mesh.frames[0]->Name, "Top");
     EXPECT_STREQ(mesh.frames[119]->Name, "F118");
@@ -185,11 +186,11 @@ TEST_F(ModelTest, MoreThan120NamedFramesIndexTheFirst120) {
 
 TEST_F(ModelTest, FailedLoadLeavesAnEmptyModelThatIgnoresEverything) {
     const std::string path = write_temp("broken.x", "xof 0303txt 0032\nFrame A { Mesh { 99999; } }\n");
-    EXPECT_EQ(mesh.Load(&device, path.c_str()), E_FAIL);
+    EXPECT_EQ(load_character(App_State, &device, mesh, path.c_str()), E_FAIL);
     EXPECT_EQ(cwd(), start_directory);
     EXPECT_EQ(mesh.root, nullptr);
     EXPECT_EQ(mesh.controller, nullptr);
-    EXPECT_EQ(mesh.Load(&device, "/nonexistent/Wob_Idles.X"), E_FAIL);
+    EXPECT_EQ(load_character(App_State, &device, mesh, "/nonexistent/Wob_Idles.X"), E_FAIL);
     EXPECT_EQ(cwd(), start_directory);
 
     D3DXMATRIX m;
@@ -202,9 +203,9 @@ TEST_F(ModelTest, FailedLoadLeavesAnEmptyModelThatIgnoresEverything) {
     mesh.ComposePose(mesh.root, nullptr);
     mesh.CopyAnimatedToPose(mesh.root);
     mesh.SkinCharacter();
-    mesh.Update(0.016);
-    mesh.Draw(&device);
-    mesh.Draw(nullptr);
+    update_character(App_State, mesh, 0.016);
+    mesh.Draw(&device, character_draw_input(App_State));
+    mesh.Draw(nullptr, character_draw_input(App_State));
     EXPECT_EQ(device.draw_calls, 0);
     mesh.Release();
     mesh.Release();
@@ -233,7 +234,7 @@ TEST_F(ModelTest, MaterialFilesOutsideTheFolderAreRefused) {
     for (int shader_path : {1, 0}) {
         App_State.pixel_shader_ok = shader_path;
         testing::internal::CaptureStderr();
-        ASSERT_EQ(mesh.Load(&device, path.c_str()), S_OK);
+        ASSERT_EQ(load_character(App_State, &device, mesh, path.c_str()), S_OK);
         const std::string err = testing::internal::GetCapturedStderr();
         auto* c = static_cast<MeshContainer*>(mesh.root->pMeshContainer);
         ASSERT_EQ(c->NumMaterials, 2u);

@@ -2,9 +2,11 @@
 // the screen test and the walk-off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
-#include "behaviour/segment_data.h"
+#include "app/state_exchange.h"
+#include "model/segment_data.h"
 #include "framework/animation/animation_set_compressed.h"
 #include "tests/model/character_rig.h"
 
@@ -231,7 +233,7 @@ TEST(RootMotion, RulesNearTheTopApplyOnlyInsideTheScreenMargins) {
         rig.frame();
         place_at_pixel(c.x, c.y);
         App_State.character_view_position.y = 100;  // top-of-screen rule armed
-        rig.mesh.Update(kFrame);
+        update_character(App_State, rig.mesh, kFrame);
         EXPECT_NEAR(rig.mesh.root_motion.y, c.inside ? 0.0f : kStep, 1e-3);
     }
 }
@@ -288,6 +290,58 @@ TEST(WalkOff, OtherSegmentsAndModesStayBelowTheTop) {
     }
 }
 
+// The model tells that the walk-off is done; ending the run is the frame code's, so the
+// state is left as it was. Height and lift are the playback settings'.
+TEST(WalkOff, TheEndIsReportedNotWritten) {
+    struct Case {
+        bool leaving;
+        int segment_id;
+        float height;       // world units
+        float done_height;  // setting
+        float lift;         // setting
+        bool completes;
+    };
+    const PlaybackSettings d = default_playback_settings();
+    const Case cases[] = {
+        {true, 23, 80, d.walk_off_done_height, d.walk_off_lift, true},
+        {true, 23, 60, d.walk_off_done_height, d.walk_off_lift, false},
+        {true, 23, 60, 50, 2, true},
+        {false, 23, 80, d.walk_off_done_height, d.walk_off_lift, false},
+        {true, 22, 80, d.walk_off_done_height, d.walk_off_lift, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.leaving << " " << c.segment_id << " " << c.height << " " << c.done_height);
+        CharacterRig rig;  // mode 1, not stopping, leaving
+        rig.mesh.playback.walk_off_done_height = c.done_height;
+        rig.mesh.playback.walk_off_lift = c.lift;
+        Segment_data leap;
+        leap.segment_id = c.segment_id;
+        leap.start_time = 10.0;  // the clip rises from here
+        rig.mesh.PlaySegment(0, &leap, 1, 0.0);
+
+        CharacterFrameInput in;
+        in.frame_time = kFrame;
+        D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&in.camera.view_matrix, &in.camera.eye_position, &at, &up);
+        in.character_position = D3DXVECTOR3(0, c.height, 0);  // above the top, mid-width
+        in.view_position_y = 500;
+        in.leaving = c.leaving;
+        bool completed = false;
+        float rise = 0;
+        for (int i = 0; i < 4; ++i) {
+            const CharacterFrameOutput out = rig.mesh.Update(in);
+            completed = completed || out.walk_off_complete;
+            rise = std::max(rise, rig.mesh.root_motion.y);
+            EXPECT_EQ(out.character_position, in.character_position);
+        }
+        EXPECT_EQ(completed, c.completes);
+        if (c.completes) EXPECT_NEAR(rise, kStep * c.lift, 1e-3);
+        EXPECT_EQ(App_State.character_mode, 1);
+        EXPECT_EQ(App_State.stop_character, 0);
+        EXPECT_EQ(App_State.leaving, 1);
+    }
+}
+
 TEST(ModelUpdate, ThirdUpdateCopiesThePoseAndTheTopBoneLosesItsTranslation) {
     CharacterRig rig;
     D3DXMATRIX marker;
@@ -312,7 +366,7 @@ TEST(ModelUpdate, EmptyModelUpdatesQuietly) {
     reset_playback_state();
     CCharacterMesh mesh;
     App_State.frame_time = kFrame;
-    mesh.Update(kFrame);
+    update_character(App_State, mesh, kFrame);
     EXPECT_EQ(mesh.PlayClip(0, 1.0, 0.3, 0, nullptr), 1);
     EXPECT_EQ(mesh.TrackPeriod(0), 0.0);
     EXPECT_EQ(mesh.TrackPosition(0), 0.0);

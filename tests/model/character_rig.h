@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
+#include "app/state_exchange.h"
 #include "framework/animation/animation_controller.h"
 #include "framework/animation/animation_data.h"
 #include "model/character_mesh.h"
@@ -94,7 +95,7 @@ struct CharacterRig {
     // the way the ragdoll's bone output will.
     void frame(double dt = 1.0 / 60.0, bool move = false) {
         App_State.frame_time = dt;
-        mesh.Update(dt);
+        update_character(App_State, mesh, dt);
         if (move) App_State.character_position += mesh.root_motion;
         refresh_view_position();
     }

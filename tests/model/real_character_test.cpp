@@ -2,7 +2,8 @@
 // what the generator meant: the translation it gave the root-motion bone over time.
 #include <gtest/gtest.h>
 
-#include "behaviour/segment_data.h"
+#include "app/state_exchange.h"
+#include "model/segment_data.h"
 #include "framework/animation/animation_set_compressed.h"
 #include "framework/formats/xfile/xfile_document.h"
 #include "framework/formats/xfile/xfile_reader.h"
@@ -21,7 +22,7 @@ class RealCharacter : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        ASSERT_EQ(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X"), S_OK);
+        ASSERT_EQ(load_character(App_State, &device, mesh, WOBBLETO_MEDIA_DIR "/Wob_Idles.X"), S_OK);
         ASSERT_NE(mesh.controller, nullptr);
         reset_playback_state();
         use_desktop(1920, 1080);
@@ -61,13 +62,13 @@ TEST_F(RealCharacter, WalkSegmentsMoveAsTheGeneratorMeant) {
         walk.start_time = seg->start;
         mesh.PlaySegment(0, &walk, 1, 0.0);
         App_State.frame_time = kFrame;
-        mesh.Update(kFrame);  // the frame of the switch moves nothing
+        update_character(App_State, mesh, kFrame);  // the frame of the switch moves nothing
         D3DXVECTOR3 total(0, 0, 0), expected_total(0, 0, 0), worst(0, 0, 0);
         double worst_length = 0;
         for (double played = kFrame; played < seg->end - seg->transition_out - seg->start; played += kFrame) {
             D3DXTRACK_DESC before;
             mesh.controller->GetTrackDesc(mesh.current_track, &before);
-            mesh.Update(kFrame);
+            update_character(App_State, mesh, kFrame);
             D3DXTRACK_DESC after;
             mesh.controller->GetTrackDesc(mesh.current_track, &after);
             D3DXVECTOR3 step = intended(after.Position) - intended(before.Position), expected;

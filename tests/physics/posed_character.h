@@ -2,6 +2,7 @@
 // step's order of composing, the ragdoll's update and posing.
 #pragma once
 
+#include "app/state_exchange.h"
 #include "framework/render/null_render_device.h"
 #include "model/character_mesh.h"
 #include "model/mesh_hierarchy.h"
@@ -11,7 +12,7 @@ class Pose : public RagdollWorld {
 protected:
     void SetUp() override {
         set_desktop(1024, 768);
-        ASSERT_TRUE(SUCCEEDED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X")));
+        ASSERT_TRUE(SUCCEEDED(load_character(App_State, &device, mesh, WOBBLETO_MEDIA_DIR "/Wob_Idles.X")));
         ASSERT_GT(mesh.named_frame_count, 27);
         ragdoll = make_ragdoll(&mesh);
         ragdoll->SetSounds(&sounds);
@@ -34,7 +35,7 @@ protected:
     // so that the skeleton stands in a pose other than its bind pose.
     void animate_to(double position) {
         mesh.PlayClip(0, position, 0.0, 1, nullptr);
-        for (int i = 0; i < 20; ++i) mesh.Update(kFrame);
+        for (int i = 0; i < 20; ++i) update_character(App_State, mesh, kFrame);
         mesh.root_motion = D3DXVECTOR3(0, 0, 0);
     }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "app/state_exchange.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "ragdoll_fixture.h"
 
@@ -65,7 +66,7 @@ TEST_F(GrabRoad, GrabDragReleaseRestAndHandBack) {
         m.pick_distance = distance;  // the distance of the part when it was hit
         m.left_down = 1;
         frame(m);
-        sequencer.update();
+        update_sequencer(App_State, sequencer);
     };
     for (int f = 1; f <= 31; ++f) drag_frame(f / 31.0f);
     EXPECT_LT(off_ray(ragdoll->rigid_bodies[part]->GetPos(), m), 3.8f + 4.0f);
@@ -96,8 +97,7 @@ TEST_F(GrabRoad, GrabDragReleaseRestAndHandBack) {
     while (ragdoll->released && frames < 62 * 20) {
         longest_rest = std::max(longest_rest, ragdoll->rest_timer);
         frame(m);
-        sequencer.update();
-        apply_ragdoll_requests(App_State, ragdoll->TakeRequests());
+        update_sequencer(App_State, sequencer);
         ++frames;
     }
     ASSERT_EQ(ragdoll->released, 0) << "never handed back";

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/state_exchange.h"
 #include "behaviour/behaviour_file_reader.h"
 #include "posed_character.h"
 
@@ -34,7 +35,7 @@ TEST_F(Pose, EveryFrameOfEverySegmentLiesWithinTheJointLimits) {
     for (const auto& segment : segments) {
         App_State.character_position = D3DXVECTOR3(0, 0, -30);
         mesh.PlayClip(0, segment->start_time, 0.0, 1, nullptr);
-        mesh.Update(0.0);
+        update_character(App_State, mesh, 0.0);
         for (double t = segment->start_time; t <= segment->end_time + 1e-9; t += step) {
             mesh.root_motion = D3DXVECTOR3(0, 0, 0);
             ragdoll->physics_weight = 0.0f;
@@ -44,7 +45,7 @@ TEST_F(Pose, EveryFrameOfEverySegmentLiesWithinTheJointLimits) {
                 float v = ragdoll->joints[j]->LimitViolation();
                 if (v > worst[j].violation) worst[j] = {v, segment->segment_id, t - segment->start_time};
             }
-            mesh.Update(step);
+            update_character(App_State, mesh, step);
         }
     }
     ASSERT_GT(frames, 500);

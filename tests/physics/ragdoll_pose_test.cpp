@@ -1,5 +1,6 @@
 // Blending with the animation and the bone output, on the generated character
 // "Wob_Idles.X" and the real model.
+#include "app/state_exchange.h"
 #include "posed_character.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST_F(Pose, PinnedWalkSkipsTheAdvanceAndHandsOverTheSame) {
                 ragdoll->Advance(kFrame);
                 *advances_while_pinned += pinned;
             }
-            mesh.Update(kFrame);
+            update_character(App_State, mesh, kFrame);
             mesh.root_motion = D3DXVECTOR3(0, 0, 0);
             render_frame(m);
         };

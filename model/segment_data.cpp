@@ -1,4 +1,4 @@
-#include "behaviour/segment_data.h"
+#include "model/segment_data.h"
 
 Segment_data::Segment_data() : name(new char16_t[kNameUnits]()) {}
 

@@ -1,4 +1,5 @@
-// One segment of the behaviour file: a named time range of the character's clip.
+// One segment of the character's clip: a named time range the playback plays, read from
+// the behaviour file.
 #pragma once
 
 #include <cstdint>
