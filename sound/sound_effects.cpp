@@ -12,13 +12,6 @@
 #include "sound/sound_device_choice.h"
 
 namespace {
-constexpr int kPrimaryChannels = 1;
-constexpr int kPrimaryRate = 22050;
-constexpr int kPrimaryBits = 16;
-constexpr int kLoudOffset = -500;
-constexpr int kSoftOffset = -1500;
-constexpr float kLoudStrength = 11.0f;
-
 bool is_directory(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -27,14 +20,16 @@ bool is_directory(const std::string& path) {
 
 SoundEffects* SoundEffects::Create() { return Create(make_sound_device(), ""); }
 
-SoundEffects* SoundEffects::Create(std::unique_ptr<SoundDevice> device, const std::string& folder) {
-    auto* player = new SoundEffects(std::move(device));
+SoundEffects* SoundEffects::Create(std::unique_ptr<SoundDevice> device, const std::string& folder,
+                                   const SoundSettings& settings) {
+    auto* player = new SoundEffects(std::move(device), settings);
     player->set_up_result_ = player->SetUp(folder);
-    player->master_volume_ = kStartMasterVolume;
+    player->master_volume_ = settings.start_master_volume;
     return player;
 }
 
-SoundEffects::SoundEffects(std::unique_ptr<SoundDevice> device) : device_(std::move(device)) {}
+SoundEffects::SoundEffects(std::unique_ptr<SoundDevice> device, const SoundSettings& settings)
+    : settings_(settings), device_(std::move(device)), master_volume_(settings.start_master_volume) {}
 
 // Slots (sources, then their buffers) go before the device.
 SoundEffects::~SoundEffects() {
@@ -45,13 +40,13 @@ SoundEffects::~SoundEffects() {
 HRESULT SoundEffects::SetUp(const std::string& folder) {
     if (!device_) device_ = make_sound_device();
     HRESULT hr = device_->Initialise();
-    if (SUCCEEDED(hr)) hr = device_->SetPrimaryFormat(kPrimaryChannels, kPrimaryRate, kPrimaryBits);
+    if (SUCCEEDED(hr)) hr = device_->SetPrimaryFormat(settings_.channels, settings_.sample_rate, settings_.bits);
     if (FAILED(hr)) {
         std::fprintf(stderr, "Wobbleto: %s; sounds stay silent\n", device_->LastError());
         return hr;
     }
     silent_ = false;
-    hr = CreateSlots(folder + "Sound/");
+    hr = CreateSlots(folder + settings_.folder);
     offsets_.fill(0);
     for (int slot = 0; slot < kSoundSlotCount; ++slot) applied_volumes_[slot] = kSilentVolume - 1;
     PauseWhenIdle();
@@ -99,22 +94,22 @@ void SoundEffects::PlayImpact(int group, float strength) {
     // Collision IDs outside the world's (2 to 15) have no slots.
     if (group < 0 || group >= kSoundGroupCount) return;
     if (group == 0 || group == 2) {
-        if (strength > kLoudStrength) {
-            PlaySlot(loud_floor_counter_, kLoudOffset);
+        if (strength > settings_.loud_strength) {
+            PlaySlot(loud_floor_counter_, settings_.loud_offset);
             loud_floor_counter_ = loud_floor_counter_ == 1 ? 0 : 1;
         } else {
-            PlaySlot(soft_floor_counter_, kSoftOffset);
+            PlaySlot(soft_floor_counter_, settings_.soft_offset);
             soft_floor_counter_ = soft_floor_counter_ == 3 ? 2 : 3;
         }
         return;
     }
-    PlaySlot(4 * group + group_counters_[group], kLoudOffset);
+    PlaySlot(4 * group + group_counters_[group], settings_.loud_offset);
     group_counters_[group] = (group_counters_[group] + 1) % 4;
 }
 
-void SoundEffects::PlayGrabSound() { PlaySlot(kGrabSlot, kLoudOffset); }
+void SoundEffects::PlayGrabSound() { PlaySlot(kGrabSlot, settings_.loud_offset); }
 
-void SoundEffects::PlayAppearanceSound() { PlaySlot(kAppearanceSlot, kLoudOffset); }
+void SoundEffects::PlayAppearanceSound() { PlaySlot(kAppearanceSlot, settings_.loud_offset); }
 
 void SoundEffects::PlaySlot(int slot, int offset) {
     if (silent_ || slot < 0 || slot >= kSoundSlotCount || !slots_[slot]) return;

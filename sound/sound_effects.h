@@ -13,18 +13,18 @@
 #include "framework/result.h"
 #include "physics/ragdoll_sounds.h"
 #include "sound/csound.h"
+#include "sound/sound_settings.h"
 #include "sound/sound_slot_table.h"
 
 class SoundDevice;
 
 class SoundEffects : public RagdollSounds {
 public:
-    static constexpr int kStartMasterVolume = -1382;  // the volume slider's middle
-
     /// Runs the set-up on the default device with the files of "Sound/" in the working directory.
     static SoundEffects* Create();
     /// The same on a given device (null: the default one), with the files of folder + "Sound/".
-    static SoundEffects* Create(std::unique_ptr<SoundDevice> device, const std::string& folder);
+    static SoundEffects* Create(std::unique_ptr<SoundDevice> device, const std::string& folder,
+                                const SoundSettings& settings = default_sound_settings());
     ~SoundEffects() override;
 
     void PlayImpact(int group, float strength) override;
@@ -52,13 +52,14 @@ public:
     SoundDevice* Device() const { return device_.get(); }
 
 private:
-    explicit SoundEffects(std::unique_ptr<SoundDevice> device);
+    SoundEffects(std::unique_ptr<SoundDevice> device, const SoundSettings& settings);
     HRESULT SetUp(const std::string& folder);
     HRESULT CreateSlots(const std::string& sound_folder);
     void PlaySlot(int slot, int offset);
     void PauseWhenIdle();
     void GoSilent(const std::string& why);
 
+    SoundSettings settings_;
     std::unique_ptr<SoundDevice> device_;
     std::array<std::unique_ptr<CSound>, kSoundSlotCount> slots_;
     std::array<int, kSoundSlotCount> offsets_{};
@@ -66,7 +67,7 @@ private:
     std::array<int, kSoundSlotCount> applied_volumes_{};
     std::array<bool, kSoundSlotCount> active_{};  // played and not yet seen stopped
     int active_count_ = 0;
-    int master_volume_ = kStartMasterVolume;
+    int master_volume_;
     std::array<int, kSoundGroupCount> group_counters_{};
     int loud_floor_counter_ = 0;  // cycles 0, 1
     int soft_floor_counter_ = 2;  // cycles 2, 3

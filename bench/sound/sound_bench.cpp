@@ -53,9 +53,10 @@ BENCHMARK(BM_RefreshIdle);
 // The refresh after the volume slider moved: all 69 gains change.
 void BM_RefreshMasterChanged(benchmark::State& state) {
     std::unique_ptr<SoundEffects> sound(SoundEffects::Create(nullptr, WOBBLETO_MEDIA_DIR));
-    int volume = -1382;
+    const int start = default_sound_settings().start_master_volume;
+    int volume = start;
     for (auto _ : state) {
-        volume = volume == -1382 ? -1383 : -1382;
+        volume = volume == start ? start - 1 : start;
         sound->SetMasterVolume(volume);
         sound->RefreshVolumes();
     }

@@ -101,3 +101,29 @@ TEST_F(DeviceUse, DisconnectedDeviceGoesSilentWithOneMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start volume, the offsets and the loud-impact threshold are the player's settings.
+TEST(SoundSettings, VolumesAndThresholdComeFromTheSettings) {
+    SoundFolder folder{"settings"};
+    auto log = std::make_shared<FakeDeviceLog>();
+    SoundSettings settings = default_sound_settings();
+    settings.start_master_volume = -2500;
+    settings.loud_offset = -300;
+    settings.soft_offset = -900;
+    settings.loud_strength = 20.0f;
+    std::unique_ptr<SoundEffects> sound(
+        SoundEffects::Create(std::make_unique<FakeSoundDevice>(log), folder.path(), settings));
+    ASSERT_EQ(sound->SetUpResult(), S_OK);
+    EXPECT_EQ(sound->MasterVolume(), -2500);
+    sound->PlayGrabSound();
+    EXPECT_EQ(sound->SlotOffset(kGrabSlot), -300);
+    sound->PlayImpact(0, 15.0f);  // loud by the default threshold, soft by this one: slot 2
+    EXPECT_EQ(sound->SlotOffset(2), -900);
+    EXPECT_EQ(sound->SlotOffset(0), 0);
+    sound->PlayImpact(0, 25.0f);
+    EXPECT_EQ(sound->SlotOffset(0), -300);
+}
+
+}  // namespace
