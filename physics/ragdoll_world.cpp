@@ -249,8 +249,7 @@ void Wobbleto_Ragdoll::build_bone_records() {
 }
 
 D3DXVECTOR3 Wobbleto_Ragdoll::StartPosition() const {
-    const DesktopCamera& c = frame_.camera;
-    return unproject_to_plane(c, 0.9f * c.screen_width, 0.8f * frame_.screen_height, kCharacterPlaneZ);
+    return character_start_position(frame_.camera, frame_.screen_height);
 }
 
 void Wobbleto_Ragdoll::PlaceCharacterAtStart() {
