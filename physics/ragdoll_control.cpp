@@ -2,6 +2,7 @@
 // and throw, moving obstacles, and the test for having come to rest.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
@@ -13,16 +14,26 @@ constexpr float kLoudImpact = 12.0f, kSoftImpact = 5.0f;
 constexpr float kContactRelease = 0.1f;       // a contact must end this long before it sounds again
 constexpr float kHeldChestSpin = 15.0f;       // angular momentum of the chest while a body is held
 constexpr float kPokeUp = 20.0f, kPokeAway = 50.0f;
-// At rest when the head, the pelvis and the foot each move less than this a frame: motion
-// that small does not show, so a ragdoll that looks still is not kept waiting.
-constexpr float kRestPixelsPerFrame = 0.5f;
-constexpr float kRestFrameSeconds = 0.016f;
+// At rest while no point of any body moves faster than this on screen: slower motion
+// does not show, faster motion must never be frozen.
+constexpr float kRestPixelsPerSecond = 2.0f;
 constexpr float kRestSeconds = 3.0f;
 constexpr float kWeightlessGiveUp = 10.0f;    // without gravity, settled this long after the last grab
 constexpr int kChestBody = 1;
-constexpr int kRestBodies[3] = {2, 0, 14};    // head, pelvis, foot on the +x side
 
 bool is_part(int picked_part) { return picked_part >= 0 && picked_part < kRagdollBodyCount; }
+
+// Farthest a drawn point of body k lies from its centre: the corner of the larger of its
+// collision shape and its picking box, which stands for the skin drawn around it.
+float body_reach(int k) {
+    const RagdollBodyRow& row = kRagdollBodies[k];
+    D3DXVECTOR3 shape = row.shape == kShapeBox      ? D3DXVECTOR3(row.size.x, row.size.y, row.size.z)
+                        : row.shape == kShapeSphere ? D3DXVECTOR3(row.size.x, row.size.x, row.size.x)
+                                                    : D3DXVECTOR3(row.size.x, row.size.x + row.size.y, row.size.x);
+    const TableVec& pick = kPickingBoxes[kPickingBoxOfBody[k]];
+    D3DXVECTOR3 extent(std::max(shape.x, pick.x), std::max(shape.y, pick.y), std::max(shape.z, pick.z));
+    return 0.5f * kSizeScale * D3DXVec3Length(&extent);
+}
 
 D3DXVECTOR3 without_component(const D3DXVECTOR3& v, const D3DXVECTOR3& unit) {
     return v - unit * D3DXVec3Dot(&v, &unit);
@@ -30,12 +41,34 @@ D3DXVECTOR3 without_component(const D3DXVECTOR3& v, const D3DXVECTOR3& unit) {
 
 }  // namespace
 
-float Wobbleto_Ragdoll::rest_speed() const {
+float Wobbleto_Ragdoll::pixels_per_unit() const {
     const D3DXVECTOR3 a = project_to_desktop(frame_.camera, D3DXVECTOR3(0, 0, kCharacterPlaneZ));
     const D3DXVECTOR3 b = project_to_desktop(frame_.camera, D3DXVECTOR3(1, 0, kCharacterPlaneZ));
-    const float pixels_per_unit = std::fabs(b.x - a.x);
-    if (!(pixels_per_unit > 0.0f)) return 0.05f;
-    return kRestPixelsPerFrame / pixels_per_unit / kRestFrameSeconds;
+    return std::fabs(b.x - a.x);
+}
+
+// From how far each body moved and turned since the last call, not from the solver's
+// velocities: a limb whose joint limit presses it against the floor keeps a velocity of
+// a few pixels a second step after step, which the constraints take back within the
+// step, and such a ragdoll never looks still to that measure though nothing moves.
+void Wobbleto_Ragdoll::measure_visible_motion() {
+    const float dt = frame_.frame_time;
+    const float scale = pixels_per_unit();
+    float fastest = 0.0f;  // pixels
+    for (int k = 0; k < kRagdollBodyCount; ++k) {
+        const D3DXVECTOR3 p = rigid_bodies[k]->GetPos();
+        const D3DXQUATERNION q = rigid_bodies[k]->GetRotationQ();
+        // On the desktop: a move in depth shows only as the little it shifts the picture.
+        const D3DXVECTOR3 now = project_to_desktop(frame_.camera, p), was = project_to_desktop(frame_.camera, seen_pos_[k]);
+        const float cos_half = std::min(1.0f, std::fabs(D3DXQuaternionDot(&q, &seen_rot_[k])));
+        const float turned = 2.0f * std::acos(cos_half);
+        fastest = std::max(fastest, std::hypot(now.x - was.x, now.y - was.y) + turned * body_reach(k) * scale);
+        seen_pos_[k] = p;
+        seen_rot_[k] = q;
+    }
+    // The first look has nothing to compare with: it counts as motion.
+    visible_speed_ = seen_ && dt > 0.0f ? fastest / dt : std::numeric_limits<float>::infinity();
+    seen_ = true;
 }
 
 void Wobbleto_Ragdoll::collision_callback(const CollisionInfo& info, void* self) {
@@ -209,15 +242,9 @@ void Wobbleto_Ragdoll::MoveObstacle(int body, const D3DXVECTOR3& position, bool 
 }
 
 int Wobbleto_Ragdoll::FadeOutRequest() {
+    measure_visible_motion();
     if (!released) return 0;
-    // Each body's own speed, not the velocities added: a ragdoll spinning about its
-    // middle, head and foot moving opposite ways, is not at rest.
-    float s = 0.0f;
-    for (int k : kRestBodies) {
-        D3DXVECTOR3 v = rigid_bodies[k]->GetVelocity();
-        s = std::max(s, D3DXVec3Length(&v));
-    }
-    if (s < rest_speed()) {
+    if (visible_speed_ < kRestPixelsPerSecond) {
         rest_timer += frame_.frame_time;
         if (rest_timer <= kRestSeconds) return 0;
         // Settled: the simulation stops only now, so a ragdoll slow for a moment at the top

@@ -60,7 +60,12 @@ public:
     /// The character, at character_position before, moves with the pelvis or the root
     /// motion: a request to move it.
     void Update(CCharacterMesh* mesh, const mouse_data& mouse, const D3DXVECTOR3& character_position);
-    // 1 when the thrown ragdoll has come to rest, which asks to stop the simulation.
+    /// How fast the fastest point of any body's drawn extent moved on the desktop over the
+    /// frame before the last fade-out request, pixels a second: the body's move plus its
+    /// turn times its reach, seen at the character's depth.
+    float VisibleSpeed() const { return visible_speed_; }
+    // 1 when the thrown ragdoll has come to rest (3 s without visible motion), which asks
+    // to stop the simulation. Called once a frame: it measures the frame's motion.
     // (Virtual so that the sequencer's tests can stand in.)
     virtual int FadeOutRequest();
     // Asks to move the character to the start point (90 % of the width, 80 % of the height).
@@ -145,8 +150,13 @@ private:
     void pull_held_body(const D3DXVECTOR3& cursor_point);
     void blend_with_animation(CCharacterMesh* mesh);
     void output_bones(CCharacterMesh* mesh, D3DXVECTOR3 character_position);
-    // Speed (units per second) under which a body's motion does not show.
-    float rest_speed() const;
+    // Desktop pixels a unit at the character's depth.
+    float pixels_per_unit() const;
+    void measure_visible_motion();
+    D3DXVECTOR3 seen_pos_[kRagdollBodyCount];  // each body where the last fade-out request saw it
+    D3DXQUATERNION seen_rot_[kRagdollBodyCount];
+    bool seen_ = false;
+    float visible_speed_ = 0.0f;
 
     RenderDevice* device_;
     PhysicsSettings settings_;

@@ -181,76 +181,117 @@ TEST_F(Control, GrabContactFollowsTheHeldBodyOnly) {
     EXPECT_EQ(ragdoll->grab_contact, 0);
 }
 
-// Rest: the fade-out request answers 1 after more than 3 s of motion too small to see
-// (under half a pixel a frame), and only then stops the physics; motion that shows
-// starts the count again.
-TEST_F(Control, FadeOutAfterThreeSecondsOfRest) {
-    EXPECT_EQ(fade_out_request(*ragdoll), 0);  // not released
-    ragdoll->released = 1;
-    ragdoll->SetGravityFactor(9.0f);
-    // 10.56 pixels a unit on this desktop: 0.5 pixel a frame is 2.96 units a second.
+// Moves every body by d and turns the head about z to angle, as a frame of motion would.
+void move_bodies(Wobbleto_Ragdoll& r, const D3DXVECTOR3& d, float head_angle) {
+    for (RigidBody* b : r.rigid_bodies) b->SetPos(b->GetPos() + d);
+    r.rigid_bodies[2]->SetRotation(D3DXQUATERNION(0, 0, std::sin(head_angle / 2), std::cos(head_angle / 2)));
+}
+
+float pixels_per_unit(const Wobbleto_Ragdoll& r) {
+    const DesktopCamera& cam = r.Frame().camera;
+    return project_to_desktop(cam, D3DXVECTOR3(1, 0, kCharacterPlaneZ)).x -
+           project_to_desktop(cam, D3DXVECTOR3(0, 0, kCharacterPlaneZ)).x;
+}
+
+// Rest is what the user sees: the fade-out request answers 1 after more than 3 s in which
+// no point of the figure moves 2 pixels a second on screen, turning included, and only
+// then stops the physics; slow but visible motion (a drift of 26 px/s, a slow turn of the
+// head) neither rests nor stops the physics, while a velocity the solver leaves on bodies
+// that do not move does not keep it from resting; motion that shows starts the count again.
+TEST_F(Control, FadeOutAfterThreeSecondsWithoutVisibleMotion) {
     struct Case {
-        float speed;  // of each of the three bodies the test looks at
+        float pixels_per_second;  // every body's motion on screen
+        float head_tip_turn;      // pixels a second the head's top moves by turning alone
+        float velocity_without_motion;  // units/s the bodies report but do not move by
         bool rests;
     };
-    for (Case c : {Case{0.0f, true}, Case{2.5f, true}, Case{3.5f, false}}) {
-        SCOPED_TRACE(c.speed);
+    const Case cases[] = {{0.0f, 0.0f, 0.0f, true},   {1.5f, 0.0f, 0.0f, true},  {2.5f, 0.0f, 0.0f, false},
+                          {26.0f, 0.0f, 0.0f, false}, {0.0f, 3.0f, 0.0f, false}, {0.0f, 30.0f, 0.0f, false},
+                          {0.0f, 0.0f, 3.0f, true}};
+    for (int width : {1024, 1920}) {
+        make(width, width * 3 / 4);
+        ragdoll->physics_weight = 1.0f;
+        EXPECT_EQ(fade_out_request(*ragdoll), 0);  // not released
+        ragdoll->released = 1;
+        ragdoll->SetGravityFactor(9.0f);
+        const float scale = pixels_per_unit(*ragdoll);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << width << " px, " << c.pixels_per_second << " px/s, head turn "
+                                            << c.head_tip_turn << " px/s, velocity " << c.velocity_without_motion);
+            ragdoll->rest_timer = 0.0f;
+            App_State.physics_enabled = 1;
+            for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(c.velocity_without_motion, 0, 0));
+            // The top of the head lies 1.1 units above its centre (the drawn head reaches
+            // farther): turned about z it moves head_tip_turn across the screen.
+            const float turn = c.head_tip_turn / scale / 1.1f;
+            float head_angle = 0;
+            int frames = 0;
+            while (frames < 400) {
+                head_angle += turn * kFrame;
+                move_bodies(*ragdoll, D3DXVECTOR3(c.pixels_per_second / scale * kFrame, 0, 0), head_angle);
+                if (fade_out_request(*ragdoll)) break;
+                ASSERT_EQ(App_State.physics_enabled, 1) << "stopped while it moves";
+                ++frames;
+            }
+            if (c.rests) {
+                EXPECT_NEAR(frames * kFrame, 3.0f, kFrame * 1.5f);
+                EXPECT_EQ(App_State.physics_enabled, 0);
+            } else {
+                EXPECT_EQ(frames, 400);
+            }
+        }
+        // Moving again during the wait: the 3 s start over.
         ragdoll->rest_timer = 0.0f;
         App_State.physics_enabled = 1;
-        for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(c.speed, 0, 0));
+        for (int f = 0; f < 120; ++f) ASSERT_EQ(fade_out_request(*ragdoll), 0);
+        RigidBody* head = ragdoll->rigid_bodies[2];
+        head->SetPos(head->GetPos() + D3DXVECTOR3(0, 0.5f * kFrame, 0));
+        EXPECT_EQ(fade_out_request(*ragdoll), 0);
+        EXPECT_EQ(ragdoll->rest_timer, 0.0f);
         int frames = 0;
-        while (!fade_out_request(*ragdoll) && frames < 400) {
-            ASSERT_EQ(App_State.physics_enabled, 1);
-            ++frames;
-        }
-        if (c.rests) {
-            EXPECT_NEAR(frames * kFrame, 3.0f, kFrame * 1.5f);
-            EXPECT_EQ(App_State.physics_enabled, 0);
-        } else {
-            EXPECT_EQ(frames, 400);
-        }
+        while (!fade_out_request(*ragdoll)) ASSERT_LT(++frames, 1000);
+        EXPECT_NEAR(frames * kFrame, 3.0f, kFrame * 1.5f);
     }
-    // Moving again during the wait: the 3 s start over.
-    ragdoll->rest_timer = 0.0f;
-    App_State.physics_enabled = 1;
-    for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0, 0, 0));
-    for (int f = 0; f < 120; ++f) ASSERT_EQ(fade_out_request(*ragdoll), 0);
-    ragdoll->rigid_bodies[2]->SetVelocity(D3DXVECTOR3(0, 10, 0));
-    EXPECT_EQ(fade_out_request(*ragdoll), 0);
-    ragdoll->rigid_bodies[2]->SetVelocity(D3DXVECTOR3(0, 0, 0));
-    int frames = 0;
-    while (!fade_out_request(*ragdoll)) ASSERT_LT(++frames, 1000);
-    EXPECT_NEAR(frames * kFrame, 3.0f, kFrame * 1.5f);
 }
 
 // A spin about the middle (head and foot moving opposite ways) is not rest.
 TEST_F(Control, SpinningRagdollIsNotAtRest) {
     ragdoll->released = 1;
     ragdoll->SetGravityFactor(9.0f);
-    for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0, 0, 0));
-    ragdoll->rigid_bodies[2]->SetVelocity(D3DXVECTOR3(4, 0, 0));
-    ragdoll->rigid_bodies[14]->SetVelocity(D3DXVECTOR3(-4, 0, 0));
-    for (int i = 0; i < 300; ++i) EXPECT_EQ(fade_out_request(*ragdoll), 0);
+    RigidBody* head = ragdoll->rigid_bodies[2];
+    RigidBody* foot = ragdoll->rigid_bodies[14];
+    for (int i = 0; i < 300; ++i) {
+        head->SetPos(head->GetPos() + D3DXVECTOR3(4 * kFrame, 0, 0));
+        foot->SetPos(foot->GetPos() - D3DXVECTOR3(4 * kFrame, 0, 0));
+        EXPECT_EQ(fade_out_request(*ragdoll), 0);
+    }
     EXPECT_EQ(App_State.physics_enabled, 1);
 }
 
-// Without gravity a drifting ragdoll counts as settled 10 s after the last grab;
-// with gravity one that never slows down is never faded out.
+// Without gravity a drifting ragdoll counts as settled 10 s after the last grab, however
+// slowly it drifts (here 5 and 21 pixels a second); with gravity one that keeps moving
+// visibly is never faded out.
 TEST_F(Control, DriftingRagdollSettlesOnlyWithoutGravity) {
     clear_obstacles();
     for (float k : {0.0f, 9.0f}) {
-        ragdoll->SetGravityFactor(k);
-        ragdoll->time_since_grab = 0.0f;
-        ragdoll->released = 1;
-        ragdoll->physics_weight = 1.0f;
-        int answered_at = -1;
-        for (int f = 0; f < 62 * 12 && answered_at < 0; ++f) {
-            for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(3.0f, 0, 0));
-            still_frame();
-            if (fade_out_request(*ragdoll)) answered_at = f;
+        for (float drift : {0.5f, 2.0f}) {
+            SCOPED_TRACE(testing::Message() << "gravity factor " << k << ", " << drift << " units/s");
+            ragdoll->SetGravityFactor(k);
+            ragdoll->time_since_grab = 0.0f;
+            ragdoll->rest_timer = 0.0f;
+            ragdoll->released = 1;
+            ragdoll->physics_weight = 1.0f;
+            App_State.physics_enabled = 1;
+            int answered_at = -1;
+            for (int f = 0; f < 62 * 12 && answered_at < 0; ++f) {
+                move_bodies(*ragdoll, D3DXVECTOR3(drift * kFrame, 0, 0), 0.0f);
+                still_frame();
+                if (fade_out_request(*ragdoll)) answered_at = f;
+                ASSERT_TRUE(answered_at >= 0 || App_State.physics_enabled == 1) << "stopped while it drifts";
+            }
+            if (k == 0.0f) EXPECT_NEAR(answered_at * kFrame, 10.0f, 0.05f);
+            else EXPECT_EQ(answered_at, -1);
         }
-        if (k == 0.0f) EXPECT_NEAR(answered_at * kFrame, 10.0f, 0.05f);
-        else EXPECT_EQ(answered_at, -1);
     }
 }
 
