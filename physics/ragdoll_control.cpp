@@ -269,13 +269,14 @@ void Wobbleto_Ragdoll::Update(CCharacterMesh* mesh, const mouse_data& mouse, con
         // the panel or the floor. Pushed out from there, the figure is held by the bodies
         // it is inside or shot away; instead it passes through them until apart.
         // An obstacle the figure is caught across lets all of it through, or a limb on the
-        // far side would hook it; the floor and the room only the parts inside them, so
-        // that the rest still stands on the floor.
-        for (int w = 0; w < kRagdollWorldBodyCount; ++w) {
-            if (w < kObstacleBodyCount) simulator_->PassThroughOverlaps(rigid_bodies, kRagdollBodyCount, world_bodies[w]);
-            else
-                for (RigidBody*& b : rigid_bodies) simulator_->PassThroughOverlaps(&b, 1, world_bodies[w]);
-        }
+        // far side would hook it; the floor, the walls and the ceiling only the parts inside
+        // them, so that the rest still stands on the floor. The depth plates behind and in
+        // front of the figure only push a swinging hand back along the depth, gently, and
+        // catch nothing: they keep colliding.
+        for (int w = 0; w < kObstacleBodyCount; ++w)
+            simulator_->PassThroughOverlaps(rigid_bodies, kRagdollBodyCount, world_bodies[w]);
+        for (int w : {kFloorBody, kCeilingBody, kMinusXWallBody, kPlusXWallBody})
+            for (RigidBody*& b : rigid_bodies) simulator_->PassThroughOverlaps(&b, 1, world_bodies[w]);
     }
     output_bones(mesh, character_position);
 }

@@ -80,8 +80,8 @@ TEST(ToySession, WalkingMakesNoImpactSounds) {
 }
 
 // Dropped from a hold, the character lies still and fades out about 3 s after its
-// motion stops showing (under half a pixel a frame); caught again during that fade-out,
-// it is fully seen at once and the rest starts over.
+// motion stops showing (no body faster than 2 pixels a second); caught again during
+// that fade-out, it is fully seen at once and the rest starts over.
 TEST(ToySession, RestFadeStartsAboutThreeSecondsAfterItLooksStillAndACatchCancelsIt) {
     ToySession toy(1280, 800);
     ASSERT_TRUE(toy.ready());
@@ -108,7 +108,7 @@ TEST(ToySession, RestFadeStartsAboutThreeSecondsAfterItLooksStillAndACatchCancel
             moved = std::max(moved, D3DXVec3Length(&d));
             last[k] = p;
         }
-        if (moved >= 0.5f) last_visible_motion = t;
+        if (moved >= 2.0f * ToySession::kFrame) last_visible_motion = t;
         t += ToySession::kFrame;
         return App_State.character_alpha < 250.0f;
     })) << "never faded out";
