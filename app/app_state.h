@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "app/frame_timing.h"
 #include "framework/maths/d3dx_math.h"
 #include "framework/relaxed_atomic.h"
 
@@ -49,7 +50,7 @@ struct App_State_Record {
     Relaxed<int> fade_out{0};
     float fade_level = 0.0f;
     float fade_elapsed = 0.0f;
-    float fade_rate = 0.74f;
+    float fade_rate = default_fade_settings().rate;
     Relaxed<int> ui_hidden{0};
     Relaxed<int> hold_opaque{0};
     Relaxed<int> appearance_sound_request{0};  // set by the commands, played by the character thread

@@ -4,6 +4,13 @@
 
 #include "app/app_state.h"
 
+namespace {
+
+constexpr FrameTimingSettings kTiming = default_frame_timing_settings();
+constexpr FadeSettings kFade = default_fade_settings();
+
+}  // namespace
+
 bool frame_timing_gate(App_State_Record& s, double absolute_time) {
     if (!s.timing_started) {
         s.timing_started = true;
@@ -14,12 +21,12 @@ bool frame_timing_gate(App_State_Record& s, double absolute_time) {
     s.absolute_time_total += delta;
     s.frame_accumulator += delta;
     s.last_absolute_time = s.app_time;
-    return s.frame_accumulator >= kFrameInterval;
+    return s.frame_accumulator >= kTiming.frame_interval;
 }
 
 double frame_time_until_due(const App_State_Record& s, double absolute_time) {
     if (!s.timing_started) return 0.0;
-    return kFrameInterval - (s.frame_accumulator + (absolute_time - s.last_absolute_time));
+    return kTiming.frame_interval - (s.frame_accumulator + (absolute_time - s.last_absolute_time));
 }
 
 bool fade_step(App_State_Record& s, bool overlay_update_runs) {
@@ -38,7 +45,7 @@ bool fade_step(App_State_Record& s, bool overlay_update_runs) {
     s.fade_direction_seen = direction;
     if (s.fade_in) {
         s.fade_elapsed += t;
-        if (s.fade_elapsed > 0.2f) {
+        if (s.fade_elapsed > kFade.fade_in_delay) {
             s.fade_level += t * s.fade_rate;
             if (s.fade_level > 1.0f) {
                 s.fade_level = 1.0f;
@@ -73,8 +80,11 @@ bool fade_step(App_State_Record& s, bool overlay_update_runs) {
 
 double physics_step_update(App_State_Record& s) {
     double step = s.frame_accumulator;
-    if (s.physics_step != 0.0) step = std::clamp(step, 0.8 * s.physics_step, 1.2 * s.physics_step);
-    step = std::min(step, kMaxPhysicsStep);
+    if (s.physics_step != 0.0) {
+        const double change = kTiming.physics_step_change;
+        step = std::clamp(step, (1.0 - change) * s.physics_step, (1.0 + change) * s.physics_step);
+    }
+    step = std::min(step, kTiming.max_physics_step);
     s.physics_step = step;
     s.frame_accumulator = 0.0;
     return step;
@@ -83,16 +93,16 @@ double physics_step_update(App_State_Record& s) {
 bool frame_time_update(App_State_Record& s, double elapsed) {
     s.frame_time = elapsed;
     bool entered = false;
-    if (s.frame_time > kMaxFrameTime) {
+    if (s.frame_time > kTiming.max_frame_time) {
         ++s.slow_frame_count;
-        if (s.slow_frame_count > kSlowFramesForSlowMode && !s.slow_mode) {
+        if (s.slow_frame_count > kTiming.slow_frames_for_slow_mode && !s.slow_mode) {
             s.slow_mode = 1;
             entered = true;
         }
     } else {
         s.slow_frame_count = 0;
     }
-    s.frame_time = std::min(s.frame_time, kMaxFrameTime);
+    s.frame_time = std::min(s.frame_time, kTiming.max_frame_time);
     return entered;
 }
 

@@ -4,10 +4,25 @@
 
 struct App_State_Record;
 
-constexpr double kFrameInterval = 0.016;   // at most one frame step per this much time
-constexpr double kMaxPhysicsStep = 0.05;
-constexpr double kMaxFrameTime = 0.1;
-constexpr int kSlowFramesForSlowMode = 15;  // slow mode on the frame that takes the count above this
+// The frame loop's timing; start from default_frame_timing_settings().
+struct FrameTimingSettings {
+    double frame_interval;          // s: at most one frame step per this much accumulated time
+    double max_physics_step;        // s: the longest step of a physics advance
+    double physics_step_change;     // fraction: a step differs from the last by at most this much of it
+    double max_frame_time;          // s: frame times are capped here; a longer frame is a slow one
+    int slow_frames_for_slow_mode;  // slow mode on the frame that takes the count of slow frames above this
+};
+
+constexpr FrameTimingSettings default_frame_timing_settings() { return {0.016, 0.05, 0.2, 0.1, 15}; }
+
+// The character's fade in and out; start from default_fade_settings(). (The record's
+// fade_rate starts at the rate here.)
+struct FadeSettings {
+    float rate;           // fade level (0..1) per second, each way
+    float fade_in_delay;  // s: a fade-in shows only after this much of it
+};
+
+constexpr FadeSettings default_fade_settings() { return {0.74f, 0.2f}; }
 
 // Timing gate: gathers absolute time into the accumulator; true when a frame is due.
 bool frame_timing_gate(App_State_Record& s, double absolute_time);

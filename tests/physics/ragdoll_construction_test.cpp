@@ -34,6 +34,50 @@ TEST_F(Construction, GravityIsZeroAndEveryBodyWeighsTheMassScale) {
     EXPECT_NEAR(ragdoll->simulator()->Gravity().y, -88.2f, 1e-4f);
 }
 
+// The settings a ragdoll is built with are the ones its world runs on: the program's
+// defaults, and changed values instead of them, not beside them.
+TEST(RagdollSettings, TheWorldRunsOnTheSettingsItWasBuiltWith) {
+    set_desktop(1024, 768);
+    const PhysicsSettings program = default_physics_settings();
+    PhysicsSettings changed = program;
+    changed.substeps = 4;
+    changed.solver_passes = 6;
+    changed.world_sizes.rigid_bodies = 20;
+    changed.body_material = {0.25f, 0.75f};
+    changed.wall_material = {0.125f, 0.375f};
+    changed.mass_scale = 2.0f;
+    changed.throw_scale = 7.0f;
+    changed.gravity_per_factor = 5.0f;
+    changed.eye_z = -1500.0f;
+    for (const PhysicsSettings& settings : {program, changed}) {
+        SCOPED_TRACE(settings.substeps);
+        Wobbleto_Ragdoll ragdoll(nullptr, nullptr, settings);
+        PhysicsSimulator& world = *ragdoll.simulator();
+        EXPECT_EQ(ragdoll.settings().substeps, settings.substeps);
+        EXPECT_EQ(world.SolverIterations(), settings.solver_passes);
+        EXPECT_EQ(world.sizes().rigid_bodies, settings.world_sizes.rigid_bodies);
+        EXPECT_EQ(world.sizes().constraint_buffer, settings.world_sizes.constraint_buffer);
+        float friction = 0, restitution = 0;
+        ASSERT_TRUE(world.GetMaterial(0, &friction, &restitution));
+        EXPECT_EQ(friction, settings.body_material.friction);
+        EXPECT_EQ(restitution, settings.body_material.restitution);
+        ASSERT_TRUE(world.GetMaterial(1, &friction, &restitution));
+        EXPECT_EQ(friction, settings.wall_material.friction);
+        EXPECT_EQ(restitution, settings.wall_material.restitution);
+        for (RigidBody* b : ragdoll.rigid_bodies) EXPECT_EQ(b->GetMass(), settings.mass_scale);
+        EXPECT_EQ(ragdoll.m_V_Scale, settings.throw_scale);
+        EXPECT_EQ(ragdoll.world_bodies[8]->GetPos().z, settings.eye_z);  // a plank reaches the eye
+        ragdoll.SetGravityFactor(2.0f);
+        EXPECT_EQ(world.Gravity().y, -2.0f * settings.gravity_per_factor);
+    }
+    // The program's own values, each written once in the defaults.
+    EXPECT_EQ(program.substeps, 10);
+    EXPECT_EQ(program.solver_passes, 10);
+    EXPECT_EQ(program.world_sizes.rigid_bodies, 15);
+    EXPECT_EQ(program.world_sizes.animated_bodies, 22);
+    EXPECT_EQ(program.eye_z, -1000.0f);
+}
+
 // How far a point lies outside a body's shape (0 inside).
 float outside_shape(const RigidBody& body, const D3DXVECTOR3& world_point) {
     D3DXMATRIX m = body.GetTransform(), to_body;

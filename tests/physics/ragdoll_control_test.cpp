@@ -254,6 +254,44 @@ TEST_F(Control, FadeOutAfterThreeSecondsWithoutVisibleMotion) {
     }
 }
 
+// What the ragdoll asks of the shared state waits in its requests until taken, once; a
+// later call of the same frame overrides an earlier one, as a write to the state would.
+TEST_F(Control, RequestsWaitUntilTakenAndTheLastOfAFrameHolds) {
+    const D3DXVECTOR3 at(3, 4, -30);
+    RagdollRequests r = ragdoll->TakeRequests();
+    EXPECT_EQ(r.physics_enabled, -1);
+    EXPECT_FALSE(r.move_character);
+
+    // The update moves the character from where it was given; the state is not touched.
+    App_State.character_position = D3DXVECTOR3(50, 50, 50);
+    ragdoll->physics_weight = 0.0f;
+    ragdoll->Update(nullptr, mouse_data{}, at);
+    EXPECT_EQ(App_State.character_position, D3DXVECTOR3(50, 50, 50));
+    r = ragdoll->TakeRequests();
+    EXPECT_TRUE(r.move_character);
+    EXPECT_EQ(r.character_position, at);  // no root motion without a model, weight 0
+    EXPECT_EQ(r.physics_enabled, -1);
+    EXPECT_FALSE(ragdoll->TakeRequests().move_character);  // taken once
+
+    // At rest it asks to stop; a grab later in the same frame asks to run again.
+    ragdoll->released = 1;
+    ragdoll->SetGravityFactor(9.0f);
+    for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0, 0, 0));
+    ragdoll->rest_timer = 3.5f;
+    ASSERT_EQ(ragdoll->FadeOutRequest(), 1);
+    EXPECT_EQ(ragdoll->TakeRequests().physics_enabled, 0);
+    ragdoll->rest_timer = 3.5f;
+    ASSERT_EQ(ragdoll->FadeOutRequest(), 1);
+    ragdoll->Update(nullptr, left(2, 1), at);
+    EXPECT_EQ(ragdoll->TakeRequests().physics_enabled, 1);
+
+    // The start point comes back as a move, on the frame's view.
+    ragdoll->PlaceCharacterAtStart();
+    r = ragdoll->TakeRequests();
+    EXPECT_TRUE(r.move_character);
+    EXPECT_EQ(r.character_position, ragdoll->StartPosition());
+}
+
 // A spin about the middle (head and foot moving opposite ways) is not rest.
 TEST_F(Control, SpinningRagdollIsNotAtRest) {
     ragdoll->released = 1;
