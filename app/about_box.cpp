@@ -1,20 +1,8 @@
 #include "app/about_box.h"
 
-#include <cstdio>
-
 #include "app/app_state.h"
 #include "framework/backends/gtk/about_dialog.h"
-#include "framework/backends/gtk/detached_process.h"
-
-namespace {
-
-void open_web_site(const char* address) {
-    // A site that cannot be opened is ignored, but the user learns why nothing happened.
-    if (!start_detached_process({kWebOpener, address}))
-        std::fprintf(stderr, "Wobbleto: cannot start %s to open %s\n", kWebOpener, address);
-}
-
-}  // namespace
+#include "framework/system/url_opener.h"
 
 AboutBox::~AboutBox() = default;
 
@@ -31,8 +19,8 @@ void show_about_box(App_State_Record& s) {
     content.text = kAboutText;
     content.picture_tip = kMakerSiteAddress;
     content.icon_tip = kSecondSiteAddress;
-    content.picture_clicked = [] { open_web_site(kMakerSiteAddress); };
-    content.icon_clicked = [] { open_web_site(kSecondSiteAddress); };
+    content.picture_clicked = [] { open_url(kMakerSiteAddress); };
+    content.icon_clicked = [] { open_url(kSecondSiteAddress); };
     content.closed = [&s] { s.about_open = 0; };
     s.about_box->dialog = AboutDialog::open(std::move(content));
     if (s.about_box->dialog) s.about_open = 1;

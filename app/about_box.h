@@ -13,7 +13,6 @@ constexpr const char* kSecondSiteAddress = "https://www.example.org/";
 constexpr const char* kAboutTitle = "About VonziWorks";
 constexpr const char* kAboutText = "VonziWorks\n\302\251 2026 Vonzi Rovazar Toys";
 constexpr const char* kAboutPicture = "icons/bitmap-133.png";
-constexpr const char* kWebOpener = "xdg-open";
 
 class AboutBox {
 public:

@@ -7,10 +7,11 @@
 #include <mutex>
 #include <optional>
 
+#include "framework/system/wake_event.h"
+
 class CommandQueue {
 public:
-    CommandQueue();
-    ~CommandQueue();
+    CommandQueue() = default;
     CommandQueue(const CommandQueue&) = delete;
     CommandQueue& operator=(const CommandQueue&) = delete;
 
@@ -21,7 +22,7 @@ public:
     std::optional<int> try_take();
 
     // Readable while a post has not been acknowledged; -1 if no descriptor could be made.
-    int wake_fd() const { return wake_fd_; }
+    int wake_fd() const { return wake_.readable_fd(); }
     // Clears the readable state; call before taking the waiting commands, so a post that
     // comes in meanwhile wakes the loop again.
     void acknowledge_wake();
@@ -30,5 +31,5 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<int> commands_;
-    int wake_fd_ = -1;
+    WakeEvent wake_;
 };

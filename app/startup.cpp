@@ -1,14 +1,9 @@
 #include "app/startup.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <thread>
 
 #include "app/about_box.h"
 #include "app/app_state.h"
@@ -24,8 +19,10 @@
 #include "model/character_mesh.h"
 #include "physics/wobbleto_ragdoll.h"
 #include "framework/system/autostart.h"
+#include "framework/system/file_system.h"
 #include "framework/system/install_dir.h"
 #include "framework/system/instance_lock.h"
+#include "framework/system/termination_requests.h"
 #include "framework/backends/gtk/main_loop.h"
 #include "framework/backends/x11/x11_connection_loss.h"
 
@@ -36,34 +33,11 @@ std::string display_name() {
     return d ? d : "";
 }
 
-// SIGINT, SIGTERM and SIGHUP ask for Exit, so Ctrl-C and a logout end the program cleanly.
-void block_exit_signals(sigset_t* set) {
-    sigemptyset(set);
-    sigaddset(set, SIGINT);
-    sigaddset(set, SIGTERM);
-    sigaddset(set, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, set, nullptr);
-}
-
-void forward_exit_signals(CommandQueue& queue, sigset_t set) {
-    std::thread([&queue, set] {
-        int sig = 0;
-        while (sigwait(&set, &sig) == 0) queue.post(kExit);
-    }).detach();
-}
-
 // Start-up cannot go on: says why and gives the exit code. Nothing is running yet, so
 // returning ends the process, and the instance lock goes with it.
 int startup_failure(const std::string& why) {
     std::fprintf(stderr, "Wobbleto: %s; ending.\n", why.c_str());
     return 1;
-}
-
-std::string current_folder() {
-    char* cwd = getcwd(nullptr, 0);
-    std::string folder = cwd ? cwd : "?";
-    std::free(cwd);
-    return folder;
 }
 
 // The device framework with the scene's callbacks. Without a device there is nothing to
@@ -100,8 +74,8 @@ void create_long_lived_objects(App_State_Record& s) {
 
 // Absolute, because StatusNotifierItem hosts read the icons from there themselves.
 std::string installation_icon_folder() {
-    char cwd[4096];
-    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/icons";
+    const std::string cwd = current_folder();
+    return (cwd.empty() ? std::string(".") : cwd) + "/icons";
 }
 
 // Commands run on the main thread in the order they were posted; Exit ends the loop.
@@ -124,9 +98,13 @@ void run_waiting_commands(App_State_Record& s, CommandQueue& queue) {
 int run_wobbleto() {
     App_State_Record& s = App_State;
 
-    // Blocked before any thread starts, so every thread inherits the mask.
-    sigset_t exit_signals;
-    block_exit_signals(&exit_signals);
+    // Ctrl-C, SIGTERM and a logout ask for Exit. Held back before any thread starts, so
+    // every thread inherits that, and watched from the start: a start-up that hangs on
+    // something still ends when asked.
+    hold_termination_requests();
+    // Never destroyed: the watcher may post to it until the very end of the process.
+    static CommandQueue& queue = *new CommandQueue;
+    watch_termination_requests([] { queue.post(kExit); });
 
     static InstanceLock instance_lock;  // held until the process ends
     const InstanceLockResult lock = instance_lock.acquire(display_name());
@@ -144,10 +122,7 @@ int run_wobbleto() {
     s.start_time = std::time(nullptr);
     register_autostart(executable_path());
 
-    // Never destroyed: the signal thread may post to it until the very end of the process.
-    static CommandQueue& queue = *new CommandQueue;
     s.command_queue = &queue;
-    forward_exit_signals(queue, exit_signals);
     // GTK's X error handlers go in here; ours replace them after, so a lost X server ends
     // the process with code 0 from GTK's connection too.
     if (!main_loop_open_display() && !display_name().empty())

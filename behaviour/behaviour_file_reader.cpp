@@ -1,9 +1,5 @@
 #include "behaviour/behaviour_file_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -11,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+
+#include "framework/system/whole_file.h"
 
 namespace {
 
@@ -206,54 +204,15 @@ BehaviourReadResult read_behaviour_segments(ByteSource& source, SegmentList& out
     return result;
 }
 
-namespace {
-
-class FileByteSource final : public ByteSource {
-public:
-    explicit FileByteSource(int fd) : fd_(fd) {}
-    std::size_t read(char* buffer, std::size_t size) override {
-        for (;;) {
-            ssize_t n = ::read(fd_, buffer, size);
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno == EINTR) continue;
-            error_ = errno;
-            return 0;
-        }
-    }
-    bool failed() const override { return error_ != 0; }
-    int error() const { return error_; }
-
-private:
-    int fd_;
-    int error_ = 0;
-};
-
-}  // namespace
-
 BehaviourReadResult read_behaviour_file(const char* path, SegmentList& out) {
-    BehaviourReadResult unreadable;
-    unreadable.status = BehaviourReadStatus::unreadable;
-
-    // Non-blocking open, so that a named pipe cannot stall start-up before the type check.
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        unreadable.error = errno;
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (read_whole_file(path, kMaxTextFileBytes, &bytes, &why) != WholeFileStatus::read) {
+        BehaviourReadResult unreadable;
+        unreadable.status = BehaviourReadStatus::unreadable;
+        unreadable.why = why;
         return unreadable;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        unreadable.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return unreadable;
-    }
-    FileByteSource source(fd);
-    SegmentList segments;
-    BehaviourReadResult result = read_behaviour_segments(source, segments);
-    ::close(fd);
-    if (source.failed()) {
-        unreadable.error = source.error();
-        return unreadable;
-    }
-    for (auto& s : segments) out.push_back(std::move(s));
-    return result;
+    MemoryByteSource source(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return read_behaviour_segments(source, out);
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,7 +45,7 @@ struct BehaviourReadResult {
     BehaviourReadStatus status = BehaviourReadStatus::no_segments;
     std::int32_t announced = 0;  // the count line's value
     std::size_t loaded = 0;      // segments appended
-    int error = 0;               // errno of an unreadable file
+    std::string why;             // of an unreadable file, following its path ("cannot be opened")
 };
 
 using SegmentList = std::vector<std::unique_ptr<Segment_data>>;
@@ -52,7 +53,8 @@ using SegmentList = std::vector<std::unique_ptr<Segment_data>>;
 // Appends the complete segments of the data to out, in file order.
 BehaviourReadResult read_behaviour_segments(ByteSource& source, SegmentList& out);
 
-// Opens the file (regular files only, so a device or a pipe cannot stall start-up) and reads it.
+// Reads the file whole (regular files of up to 1 MB only, so a device or a pipe cannot stall
+// start-up) and its segments from that.
 BehaviourReadResult read_behaviour_file(const char* path, SegmentList& out);
 
 // The conversions of one line's value, in the reader's rules.

@@ -15,8 +15,8 @@ void report_load_problem(const char* path, const BehaviourReadResult& r) {
         case BehaviourReadStatus::complete:
             return;
         case BehaviourReadStatus::unreadable:
-            std::fprintf(stderr, "Wobbleto: cannot read the behaviour file \"%s\" (%s); the character stands still.\n",
-                         path, std::strerror(r.error));
+            std::fprintf(stderr, "Wobbleto: cannot read the behaviour file \"%s\": it %s; the character stands still.\n",
+                         path, r.why.c_str());
             return;
         case BehaviourReadStatus::no_segments:
             std::fprintf(stderr, "Wobbleto: the behaviour file \"%s\" holds no segments; the character stands still.\n",

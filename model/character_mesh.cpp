@@ -1,8 +1,6 @@
 // Loading the character and the per-frame accessors of its frame index.
 #include "model/character_mesh.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -13,6 +11,7 @@
 #include "framework/mesh/d3dx_skin_info.h"
 #include "framework/render/render_device.h"
 #include "framework/formats/xfile/xfile_hierarchy_loader.h"
+#include "framework/system/file_system.h"
 #include "model/character_playback.h"
 #include "model/mesh_hierarchy.h"
 
@@ -20,12 +19,6 @@ namespace {
 
 // Loader warnings beyond this many are summed up in one line.
 constexpr std::size_t kWarningsShown = 8;
-
-std::string current_directory() {
-    std::vector<char> buffer(4096);
-    if (!::getcwd(buffer.data(), buffer.size())) return std::string();
-    return buffer.data();
-}
 
 }  // namespace
 
@@ -46,7 +39,7 @@ HRESULT CCharacterMesh::Load(RenderDevice* render_device, const char* path, cons
     device = render_device;
 
     // Texture and effect names inside the file resolve beside it.
-    const std::string original_directory = current_directory();
+    const std::string original_directory = current_folder();
     const std::string file = path;
     const std::size_t slash = file.rfind('/');
     std::string load_path = file;
@@ -56,11 +49,11 @@ HRESULT CCharacterMesh::Load(RenderDevice* render_device, const char* path, cons
         // The file is named relative to where we were, so it is opened by its own name
         // once we stand in its folder.
         load_path = file.substr(slash + 1);
-        moved = ::chdir(folder.c_str()) == 0;
+        moved = change_folder(folder, nullptr);
         if (!moved) load_path = file;
     }
     auto restore_directory = [&] {
-        if (moved && ::chdir(original_directory.c_str()) != 0)
+        if (moved && !change_folder(original_directory, nullptr))
             std::fprintf(stderr, "Wobbleto: cannot return to %s\n", original_directory.c_str());
     };
 

@@ -1,7 +1,5 @@
 #include "model/mesh_hierarchy.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include "framework/mesh/d3dx_mesh.h"
 #include "framework/mesh/d3dx_skin_info.h"
 #include "framework/render/device_resource_cache.h"
+#include "framework/system/file_system.h"
 #include "framework/system/media_search.h"
 #include "framework/render/texture_from_file.h"
 
@@ -22,15 +21,6 @@ char* copy_name(const char* name) {
     char* copy = static_cast<char*>(std::malloc(n));
     if (copy) std::memcpy(copy, name, n);
     return copy;
-}
-
-// The cache knows files by path: the same file reached from two folders is one object.
-std::string absolute_path(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string result = resolved;
-    std::free(resolved);
-    return result;
 }
 
 void report(const std::string& what) { std::fprintf(stderr, "Wobbleto: %s\n", what.c_str()); }

@@ -1,7 +1,5 @@
 #include "sound/sound_effects.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,14 +7,8 @@
 
 #include "framework/audio/sound_device.h"
 #include "framework/formats/wave_file.h"
+#include "framework/system/file_system.h"
 #include "sound/sound_device_choice.h"
-
-namespace {
-bool is_directory(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-}  // namespace
 
 SoundEffects* SoundEffects::Create() { return Create(make_sound_device(), ""); }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <vector>
 #include <iterator>
+
+#include "framework/system/whole_file.h"
 
 HRESULT CreateEffectPool(std::shared_ptr<EffectPool>* out) {
     if (!out) return E_INVALIDARG;
@@ -375,19 +377,12 @@ HRESULT CreateEffect(RenderDevice* device, std::string_view text, const std::str
 
 HRESULT CreateEffectFromFile(RenderDevice* device, const std::string& path, std::shared_ptr<EffectPool> pool,
                              unsigned flags, std::shared_ptr<Effect>* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": cannot be opened";
-        return E_NOTFOUND;
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    const WholeFileStatus read = read_whole_file(path, kMaxEffectFileBytes, &bytes, &why);
+    if (read != WholeFileStatus::read) {
+        if (error) *error = path + ": " + why;
+        return read == WholeFileStatus::missing ? E_NOTFOUND : E_FAIL;
     }
-    std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxEffectFileBytes) {
-            if (error) *error = path + ": the file is larger than 1 MiB";
-            return E_FAIL;
-        }
-    }
-    return CreateEffect(device, text, path, std::move(pool), flags, out, error);
+    return CreateEffect(device, std::string(bytes.begin(), bytes.end()), path, std::move(pool), flags, out, error);
 }

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "framework/render/render_device.h"
+#include "framework/system/whole_file.h"
 
 enum D3DXPARAMETER_TYPE { D3DXPT_BOOL, D3DXPT_INT, D3DXPT_FLOAT, D3DXPT_STRING, D3DXPT_TEXTURE, D3DXPT_TEXTURECUBE };
 enum D3DXPARAMETER_CLASS { D3DXPC_SCALAR, D3DXPC_VECTOR, D3DXPC_MATRIX_ROWS, D3DXPC_OBJECT };
@@ -78,7 +79,7 @@ struct EffectDescription {
 };
 
 // Limits that keep a hostile file small.
-constexpr std::size_t kMaxEffectFileBytes = 1 << 20;
+constexpr std::size_t kMaxEffectFileBytes = kMaxTextFileBytes;
 constexpr std::size_t kMaxEffectParameters = 256;
 constexpr std::size_t kMaxEffectBlocks = 64;
 constexpr std::size_t kMaxEffectTechniques = 16;

@@ -1,7 +1,9 @@
 #include "framework/formats/dds_reader.h"
 
 #include <algorithm>
-#include <fstream>
+#include <vector>
+
+#include "framework/system/whole_file.h"
 
 namespace {
 
@@ -115,14 +117,10 @@ bool read_dds(const std::uint8_t* data, std::size_t size, TextureImages* out, st
 }
 
 bool read_dds_file(const std::string& path, TextureImages* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return fail(error, path + ": cannot be opened");
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxDdsFileBytes) return fail(error, path + ": too large for a DDS file");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return fail(error, path + ": cannot be read");
+    std::vector<std::uint8_t> bytes;
     std::string why;
+    if (read_whole_file(path, kMaxCubeFileBytes, &bytes, &why) != WholeFileStatus::read)
+        return fail(error, path + ": " + why);
     if (!read_dds(bytes.data(), bytes.size(), out, &why)) return fail(error, path + ": " + why);
     return true;
 }

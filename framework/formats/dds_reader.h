@@ -10,7 +10,6 @@
 #include "framework/render/render_device.h"
 
 constexpr int kMaxDdsDimension = 16384;
-constexpr std::size_t kMaxDdsFileBytes = std::size_t{256} << 20;
 
 // Reads the bytes into B, G, R, A images; on failure error says why and out is unchanged.
 // Never reads outside [data, data + size).

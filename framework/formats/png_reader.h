@@ -15,5 +15,4 @@ bool read_png(const std::uint8_t* data, std::size_t size, TextureImages* out, st
 bool read_png_file(const std::string& path, TextureImages* out, std::string* error);
 
 // True when the bytes start with the PNG signature.
-bool looks_like_png(const std::string& path);
 bool has_png_signature(const std::uint8_t* data, std::size_t size);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <vector>
+
+#include "framework/system/whole_file.h"
 
 namespace {
 
@@ -96,22 +98,18 @@ HRESULT ParseWave(const std::uint8_t* bytes, std::size_t size, WaveData* out, st
 
 HRESULT ReadWaveFile(const std::string& path, WaveData* out) {
     if (!out || path.empty()) return E_INVALIDARG;
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        std::fprintf(stderr, "Wobbleto: sound \"%s\" cannot be opened; its slots stay silent\n", path.c_str());
-        return E_FAIL;
-    }
-    const std::streamoff length = file.tellg();
+    std::vector<std::uint8_t> bytes;
     std::string why;
-    if (length < 0 || static_cast<std::uint64_t>(length) > kMaxWaveFileBytes) {
-        why = "it is larger than 16 MB";
-    } else {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-        file.seekg(0);
-        if (!file.read(reinterpret_cast<char*>(bytes.data()), length))
-            why = "it cannot be read";
-        else if (SUCCEEDED(ParseWave(bytes.data(), bytes.size(), out, &why)))
-            return S_OK;
+    switch (read_whole_file(path, kMaxSoundFileBytes, &bytes, &why)) {
+        case WholeFileStatus::missing:
+            std::fprintf(stderr, "Wobbleto: sound \"%s\" cannot be opened; its slots stay silent\n", path.c_str());
+            return E_FAIL;
+        case WholeFileStatus::read:
+            if (SUCCEEDED(ParseWave(bytes.data(), bytes.size(), out, &why))) return S_OK;
+            break;
+        default:
+            why = "it " + why;
+            break;
     }
     std::fprintf(stderr, "Wobbleto: sound \"%s\" is refused: %s; its slots stay silent\n", path.c_str(), why.c_str());
     return E_FAIL;

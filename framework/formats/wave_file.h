@@ -30,9 +30,6 @@ struct WaveData {
     std::vector<std::uint8_t> data;
 };
 
-// Files larger than this are refused before they are read.
-constexpr std::size_t kMaxWaveFileBytes = 16u << 20;
-
 /// Parses a whole file held in memory. E_FAIL with the reason in *reason when it is refused.
 HRESULT ParseWave(const std::uint8_t* bytes, std::size_t size, WaveData* out, std::string* reason);
 

@@ -1,11 +1,11 @@
 #include "framework/render/texture_from_file.h"
 
 #include <cctype>
-#include <fstream>
 #include <vector>
 
 #include "framework/formats/dds_reader.h"
 #include "framework/formats/png_reader.h"
+#include "framework/system/whole_file.h"
 
 namespace {
 
@@ -44,14 +44,11 @@ bool read_texture_image(const std::string& name, const std::uint8_t* data, std::
 }
 
 bool read_texture_image_file(const std::string& path, TextureImages* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return fail(error, path + ": cannot be opened");
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxDdsFileBytes) return fail(error, path + ": too large for an image");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return fail(error, path + ": cannot be read");
+    std::vector<std::uint8_t> bytes;
     std::string why;
+    // Textures are flat images or cube maps; the larger limit holds for both.
+    if (read_whole_file(path, kMaxCubeFileBytes, &bytes, &why) != WholeFileStatus::read)
+        return fail(error, path + ": " + why);
     if (!read_texture_image(path, bytes.data(), bytes.size(), out, &why)) return fail(error, path + ": " + why);
     return true;
 }

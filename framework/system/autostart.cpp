@@ -1,13 +1,12 @@
 #include "framework/system/autostart.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <sstream>
+
+#include "framework/system/file_system.h"
+#include "framework/system/install_dir.h"
+#include "framework/system/whole_file.h"
 
 namespace {
 // Desktop-entry Exec quoting: the path in double quotes, with ", `, $ and \ escaped; % doubled.
@@ -34,20 +33,28 @@ std::string string_value(const std::string& s) {
     return out;
 }
 
-bool write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
+// Reverses string_value (and the desktop-entry escapes \s and \t).
+std::string unescaped_value(const std::string& v) {
+    std::string out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '\\' || i + 1 == v.size()) {
+            out += v[i];
+            continue;
+        }
+        const char c = v[++i];
+        out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c == 's' ? ' ' : c;
     }
-    return true;
+    return out;
 }
 
-bool make_folder(const std::string& path) {
-    if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
-    return false;
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
 }
 }  // namespace
 
@@ -75,31 +82,54 @@ std::string autostart_entry_text(const std::string& program_path) {
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-bool register_autostart(const std::string& program_path) {
-    std::string path = autostart_entry_path();
-    if (path.empty() || program_path.empty()) return false;
-    std::string folder = path.substr(0, path.rfind('/'));
-    std::string config = folder.substr(0, folder.rfind('/'));
-    std::string text = autostart_entry_text(program_path);
-    bool ok = make_folder(config) && make_folder(folder);
-    int err = errno;
-    if (ok) {
-        // A fresh file of our own beside the entry (never one that someone laid in our
-        // way), renamed over it once complete.
-        std::string temp = path + ".XXXXXX";
-        int fd = mkostemp(temp.data(), O_CLOEXEC);
-        ok = fd >= 0 && fchmod(fd, 0644) == 0 && write_all(fd, text);
-        err = errno;
-        if (fd >= 0 && close(fd) != 0 && ok) {
-            err = errno;
-            ok = false;
+AutostartEntry read_autostart_entry(const std::string& text) {
+    AutostartEntry entry;
+    std::istringstream in(text);
+    std::string line;
+    bool main_group = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') {
+            main_group = line == "[Desktop Entry]";
+            continue;
         }
-        if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-            err = errno;
-            ok = false;
-        }
-        if (!ok && fd >= 0) unlink(temp.c_str());
+        const auto eq = line.find('=');
+        if (!main_group || eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        // Desktops switch an entry off in either way: GNOME, MATE and others by their own
+        // "X-...-Autostart-enabled", the rest (and the XDG rule) by Hidden.
+        if (key == "Hidden" && lower(value) == "true") entry.disabled = true;
+        if (ends_with(lower(key), "-autostart-enabled") && lower(value) == "false") entry.disabled = true;
+        if (key == "TryExec") entry.program = unescaped_value(value);
     }
-    if (!ok) std::fprintf(stderr, "Wobbleto: cannot write the autostart entry %s (%s).\n", path.c_str(), std::strerror(err));
-    return ok;
+    return entry;
+}
+
+bool autostart_entry_may_be_replaced(const AutostartEntry& entry, const std::string& program_path) {
+    if (entry.disabled) return false;
+    if (entry.program.empty() || entry.program == program_path) return true;
+    // An entry that starts an installed copy stays with it unless we are installed too:
+    // a build tree started now and then must not take the user's login start away from it.
+    return is_installed_copy(program_path) || !is_regular_file(entry.program) || !is_installed_copy(entry.program);
+}
+
+bool register_autostart(const std::string& program_path) {
+    const std::string path = autostart_entry_path();
+    if (path.empty() || program_path.empty()) return false;
+    const std::string text = autostart_entry_text(program_path);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    // Anything but a readable entry (none, a pipe, a giant) is no choice of the user's.
+    if (read_whole_file(path, kMaxTextFileBytes, &bytes, &why) == WholeFileStatus::read) {
+        const std::string existing(bytes.begin(), bytes.end());
+        if (existing == text || !autostart_entry_may_be_replaced(read_autostart_entry(existing), program_path))
+            return true;
+    }
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string config = folder.substr(0, folder.rfind('/'));
+    if (make_folder(config, &why) && make_folder(folder, &why) && replace_file(path, text, &why)) return true;
+    std::fprintf(stderr, "Wobbleto: cannot write the autostart entry %s (%s).\n", path.c_str(), why.c_str());
+    return false;
 }

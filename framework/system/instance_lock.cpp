@@ -1,112 +1,55 @@
 #include "framework/system/instance_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 namespace {
-bool is_own_directory(const char* path) {
-    struct stat st {};
-    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
 }
 
-bool is_directory(const char* path) {
-    struct stat st {};
-    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+// "007" and "7" are the same display number to Xlib.
+std::string_view without_leading_zeros(std::string_view digits) {
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+    return digits;
 }
-
-std::string parent_folder(const std::string& path) { return path.substr(0, path.rfind('/')); }
 }  // namespace
+
+std::string canonical_display_name(const std::string& display_name) {
+    std::string_view name = display_name;
+    // A socket path ("/tmp/.X11-unix/X0") names the local display of that number.
+    constexpr std::string_view kSocketFolder = "/tmp/.X11-unix/X";
+    if (name.substr(0, kSocketFolder.size()) == kSocketFolder && all_digits(name.substr(kSocketFolder.size())))
+        return ":" + std::string(without_leading_zeros(name.substr(kSocketFolder.size())));
+    const auto colon = name.rfind(':');
+    if (colon == std::string_view::npos) return display_name;
+    std::string_view host = name.substr(0, colon);
+    std::string_view number = name.substr(colon + 1);
+    // The screen after the number is the same desktop's other screen.
+    if (auto dot = number.find('.'); dot != std::string_view::npos) number = number.substr(0, dot);
+    if (all_digits(number)) number = without_leading_zeros(number);
+    // "protocol/host": the local protocols reach the local server whatever the host says;
+    // TCP is what a bare host name means anyway.
+    if (auto slash = host.find('/'); slash != std::string_view::npos && host.substr(0, 1) != "/") {
+        std::string_view protocol = host.substr(0, slash);
+        host = host.substr(slash + 1);
+        if (protocol == "unix" || protocol == "local") host = {};
+    }
+    // Xlib takes the host "unix" for the local socket, as it does an empty one. Other host
+    // names (localhost included) go over TCP and may reach another server, such as one
+    // forwarded by ssh, so they stay apart.
+    if (host == "unix") host = {};
+    return std::string(host) + ":" + std::string(number);
+}
 
 std::string instance_lock_name(const std::string& display_name) {
     if (display_name.empty()) return "-Win9x";
-    std::string name = display_name;
-    // ":0" and ":0.0" are the same desktop: drop the screen number after the last colon.
-    auto colon = name.rfind(':');
-    if (colon != std::string::npos) {
-        auto dot = name.find('.', colon);
-        if (dot != std::string::npos) name.erase(dot);
-    }
+    std::string name = canonical_display_name(display_name);
     for (char& c : name)
         if (c == '/') c = '_';
     std::string result = "-" + name;
     if (result.size() > 259) result.resize(259);
     return result;
-}
-
-std::string instance_lock_path(const std::string& display_name) {
-    std::string name = instance_lock_name(display_name);
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (is_own_directory(runtime)) return std::string(runtime) + "/" + name;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = is_directory(tmp) ? tmp : "/tmp";
-    return dir + "/wobbleto-" + std::to_string(getuid()) + "/" + name;
-}
-
-bool make_private_folder(const std::string& path, std::string* why) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        *why = "cannot make the folder " + path + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    // Opened without following a link, then checked through the descriptor, so what is
-    // checked is what is used.
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        *why = path + " is not a folder of its own (" + std::strerror(errno) + ")";
-        return false;
-    }
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    if (ok && st.st_uid != getuid()) {
-        *why = path + " belongs to another user";
-        ok = false;
-    } else if (ok && (st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) {
-        *why = path + " is open to other users and cannot be closed (" + std::strerror(errno) + ")";
-        ok = false;
-    } else if (!ok) {
-        *why = path + " is not a folder";
-    }
-    close(fd);
-    return ok;
-}
-
-InstanceLockResult InstanceLock::unavailable(const std::string& why) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    why_ = why;
-    return InstanceLockResult::unavailable;
-}
-
-InstanceLockResult InstanceLock::acquire(const std::string& display_name) {
-    path_ = instance_lock_path(display_name);
-    std::string why;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const bool in_runtime_dir = is_own_directory(runtime) && path_.rfind(std::string(runtime) + "/", 0) == 0;
-    if (!in_runtime_dir && !make_private_folder(parent_folder(path_), &why)) return unavailable(why);
-    fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) return unavailable("cannot open the instance lock " + path_ + " (" + std::strerror(errno) + ")");
-    // A file of another user must not decide for us.
-    struct stat st {};
-    if (fstat(fd_, &st) != 0 || st.st_uid != getuid() || !S_ISREG(st.st_mode))
-        return unavailable("the instance lock " + path_ + " belongs to someone else");
-    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
-        if (err == EWOULDBLOCK) {
-            close(fd_);
-            fd_ = -1;
-            return InstanceLockResult::held_elsewhere;
-        }
-        return unavailable("cannot lock " + path_ + " (" + std::strerror(err) + ")");
-    }
-    return InstanceLockResult::acquired;
-}
-
-InstanceLock::~InstanceLock() {
-    // The file stays: removing it would race with a copy that is just opening it.
-    if (fd_ >= 0) close(fd_);
 }

@@ -1,4 +1,5 @@
 // One running copy per X display: an advisory lock on a file named after the display.
+// The name is portable (instance_lock.cpp); the lock itself is the platform's.
 #pragma once
 
 #include <string>
@@ -30,7 +31,12 @@ private:
     std::string why_;
 };
 
-// "-" followed by the display (screen number dropped, '/' made safe); "-Win9x" when there is none.
+// One spelling per X display: the local host spelt "unix", "unix/" or left out is the same
+// local display, the screen number is dropped ("unix:0.0", ":0" and "/tmp/.X11-unix/X0"
+// are all ":0"). Other host names stay as they are: over TCP they may reach another server.
+std::string canonical_display_name(const std::string& display_name);
+
+// "-" followed by the canonical display name ('/' made safe); "-Win9x" when there is none.
 std::string instance_lock_name(const std::string& display_name);
 
 // Where the lock file lives: $XDG_RUNTIME_DIR when it is the user's own folder, else the

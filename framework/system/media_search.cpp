@@ -1,15 +1,10 @@
 #include "framework/system/media_search.h"
 
-#include <sys/stat.h>
-
 #include <array>
 
-namespace {
-bool is_regular_file(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+#include "framework/system/file_system.h"
 
+namespace {
 std::string base_name(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -2,11 +2,15 @@
 
 #include <cairo.h>
 #include <gdk/gdk.h>
-#include <unistd.h>
+#include <gio/gio.h>
 
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <vector>
+
+#include "framework/system/file_system.h"
+#include "framework/system/whole_file.h"
 
 namespace {
 
@@ -38,11 +42,26 @@ GdkPixbuf* drawn_stand_in(int width, int height) {
     return pixbuf;
 }
 
-void report_missing(const std::string& what) {
+void report_missing(const std::string& what, const std::string& why = "") {
     // One line per picture, however often it is asked for.
     static std::set<std::string> reported;
     if (reported.insert(what).second)
-        std::fprintf(stderr, "Wobbleto: cannot read the picture %s; a drawn stand-in is shown\n", what.c_str());
+        std::fprintf(stderr, "Wobbleto: cannot read the picture %s%s; a drawn stand-in is shown\n", what.c_str(),
+                     why.empty() ? "" : (" (it " + why + ")").c_str());
+}
+
+// The picture decoded from the file's bytes, read by the shared reader so that a pipe or a
+// device in its place cannot stall the main loop; scaled when width is positive. Null,
+// with the reason in why, when it cannot be had.
+GdkPixbuf* pixbuf_from_file(const std::string& path, int width, int height, std::string* why) {
+    std::vector<std::uint8_t> bytes;
+    if (read_whole_file(path, kMaxImageFileBytes, &bytes, why) != WholeFileStatus::read) return nullptr;
+    GInputStream* stream = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+    GdkPixbuf* pixbuf = width > 0 ? gdk_pixbuf_new_from_stream_at_scale(stream, width, height, TRUE, nullptr, nullptr)
+                                  : gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
+    g_object_unref(stream);
+    if (!pixbuf) *why = "is no picture GDK can read";
+    return pixbuf;
 }
 
 }  // namespace
@@ -51,7 +70,7 @@ std::string icon_file_path(const std::string& folder, int id, int size) {
     std::string best;
     for (int stored : kStoredSizes) {
         std::string path = sized_path(folder, id, stored);
-        if (access(path.c_str(), R_OK) != 0) continue;
+        if (!is_regular_file(path)) continue;
         best = path;
         if (stored >= size) break;
     }
@@ -60,14 +79,15 @@ std::string icon_file_path(const std::string& folder, int id, int size) {
 
 GdkPixbuf* load_icon_pixbuf(const std::string& folder, int id, int size) {
     const std::string path = icon_file_path(folder, id, size);
-    GdkPixbuf* pixbuf = path.empty() ? nullptr : gdk_pixbuf_new_from_file_at_size(path.c_str(), size, size, nullptr);
-    if (pixbuf) return pixbuf;
-    report_missing(sized_path(folder, id, size));
+    std::string why;
+    if (GdkPixbuf* pixbuf = path.empty() ? nullptr : pixbuf_from_file(path, size, size, &why)) return pixbuf;
+    report_missing(path.empty() ? sized_path(folder, id, size) : path, why);
     return drawn_stand_in(size, size);
 }
 
 GdkPixbuf* load_picture_pixbuf(const std::string& path, int fallback_width, int fallback_height) {
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), nullptr)) return pixbuf;
-    report_missing(path);
+    std::string why;
+    if (GdkPixbuf* pixbuf = pixbuf_from_file(path, 0, 0, &why)) return pixbuf;
+    report_missing(path, why);
     return drawn_stand_in(fallback_width, fallback_height);
 }

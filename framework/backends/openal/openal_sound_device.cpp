@@ -3,7 +3,10 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <alsa/asoundlib.h>
 
+#include <cstdlib>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -17,6 +20,20 @@ struct Extensions {
     PFNALCSETTHREADCONTEXTPROC set_thread_context = nullptr;
     PFNALCGETTHREADCONTEXTPROC get_thread_context = nullptr;
 };
+
+void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card, libasound prints about ten "ALSA lib" lines while OpenAL Soft probes
+// it, and OpenAL one "AL lib" line; our own line already says that the toy stays silent.
+// OpenAL reads its log level once, at its first call, so this comes before any; a level the
+// user set is kept. libasound is one library in the process, whoever loaded it.
+void quiet_sound_libraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        snd_lib_error_set_handler(ignore_alsa_message);
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+    });
+}
 
 template <typename F>
 F proc(ALCdevice* device, const char* name) {
@@ -94,6 +111,7 @@ public:
 
     HRESULT Initialise() {
         if (device_) return S_OK;
+        quiet_sound_libraries();
         ext_ = load_extensions(nullptr);
         if (loopback_) {
             if (!ext_.loopback_open) return fail("OpenAL has no loopback device");

@@ -2,17 +2,15 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
+
+#include "framework/system/whole_file.h"
 
 namespace {
 
 // Images beyond this edge are refused before any pixel memory is taken.
 constexpr png_uint_32 kMaxEdge = 8192;
-// No texture or widget image comes near this; a larger file is not read into memory.
-constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
 
 bool fail(std::string* error, const std::string& why) {
     if (error) *error = why;
@@ -56,15 +54,6 @@ bool has_png_signature(const std::uint8_t* data, std::size_t size) {
     return data && size >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
-bool looks_like_png(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    unsigned char sig[8] = {};
-    std::size_t n = std::fread(sig, 1, 8, f);
-    std::fclose(f);
-    return has_png_signature(sig, n);
-}
-
 bool read_png(const std::uint8_t* data, std::size_t size, TextureImages* out, std::string* error) {
     if (!has_png_signature(data, size)) return fail(error, "not a PNG file (no PNG signature)");
     std::vector<std::uint8_t> chunks;
@@ -96,14 +85,10 @@ bool read_png(const std::uint8_t* data, std::size_t size, TextureImages* out, st
 }
 
 bool read_png_file(const std::string& path, TextureImages* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return fail(error, path + ": cannot be opened");
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileBytes) return fail(error, path + ": too large for an image");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return fail(error, path + ": cannot be read");
+    std::vector<std::uint8_t> bytes;
     std::string why;
+    if (read_whole_file(path, kMaxImageFileBytes, &bytes, &why) != WholeFileStatus::read)
+        return fail(error, path + ": " + why);
     if (!read_png(bytes.data(), bytes.size(), out, &why)) return fail(error, path + ": " + why);
     return true;
 }

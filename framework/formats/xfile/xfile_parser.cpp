@@ -9,6 +9,7 @@
 #include "framework/formats/xfile/xfile_lexer.h"
 #include "framework/formats/xfile/xfile_mszip.h"
 #include "framework/formats/xfile/xfile_reader.h"
+#include "framework/system/whole_file.h"
 
 namespace {
 
@@ -709,20 +710,12 @@ bool read_x_memory(const std::uint8_t* data, std::size_t size, XFileDocument* ou
 }
 
 bool read_x_file(const std::string& path, XFileDocument* out, std::string* error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *error = "cannot open " + path;
-        return false;
-    }
     std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        *error = "cannot read " + path;
-        return false;
+    std::string why;
+    switch (read_whole_file(path, kMaxCharacterFileBytes, &bytes, &why)) {
+        case WholeFileStatus::read: break;
+        case WholeFileStatus::missing: *error = "cannot open " + path; return false;
+        default: *error = path + " " + why; return false;
     }
     return read_x_memory(bytes.data(), bytes.size(), out, error);
 }
