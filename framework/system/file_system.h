@@ -9,6 +9,10 @@ bool is_directory(const std::string& path);
 // True when the path names a regular file (a link to one counts).
 bool is_regular_file(const std::string& path);
 
+// "a named pipe", "a folder", ... for a path that is there but no regular file; "" for a
+// regular file or nothing at all.
+std::string special_file_kind(const std::string& path);
+
 // Makes the folder (its parent must exist); true when it is there afterwards.
 bool make_folder(const std::string& path, std::string* why);
 

@@ -54,11 +54,19 @@ std::string find_media_file(const std::string& raw_name, std::string* why) {
     }
     // The working directory first, then its media subfolder; then the bare file name there.
     const std::array<const char*, 2> prefixes{"", "media/"};
+    std::string refused;  // the first candidate that is there but no file to read
     for (const std::string& candidate : {name, base_name(name)}) {
         for (const char* prefix : prefixes) {
             std::string path = prefix + candidate;
-            if (path.size() < kMaxPath && is_regular_file(path)) return path;
+            if (path.size() >= kMaxPath) continue;
+            if (is_regular_file(path)) return path;
+            if (std::string kind = special_file_kind(path); refused.empty() && !kind.empty())
+                refused = path + " is " + kind + ", not a regular file; refused";
         }
+    }
+    if (!refused.empty()) {
+        if (why) *why = refused;
+        return {};
     }
     fail(why, "not found in the installation folder");
     return {};

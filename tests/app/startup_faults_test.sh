@@ -137,5 +137,65 @@ fresh_media; mkdir -p "$work/outside" && cp "$media/Wob_Skin.png" "$work/outside
 sed -i 's|"Wob_Skin.png"|"../outside/Wob_Skin.png"|' "$work/media/Wob_Idles.X"
 expect_runs "texture outside" 'texture "../outside/Wob_Skin.png": the name leads out of the installation folder'
 
+# A medium replaced by something that is no file to read (a named pipe above all, which
+# used to block its reader for good): the program starts, refuses it in one line naming it,
+# and SIGTERM still ends it with 0 within a second, leaving the lock free. The null sound
+# driver lets the player read its sounds.
+expect_refused_then_ended() {
+  local what=$1 file=$2
+  DISPLAY=$display WOBBLETO_HOME=$work/media ALSOFT_DRIVERS=null "$program" >"$work/out" 2>&1 &
+  local p=$!
+  pids+=($p)
+  local shown=
+  for _ in $(seq 150); do
+    grep -q -- "$file" "$work/out" && DISPLAY=$display xdotool search --classname '^Wobbleto$' >/dev/null 2>&1 &&
+      { shown=1; break; }
+    kill -0 "$p" 2>/dev/null || break
+    sleep 0.1
+  done
+  out=$(cat "$work/out")
+  [ -n "$shown" ] || fail "$what: no character window, or $file not named: $out"
+  [ "$(grep -c -- "$file" <<<"$out")" -eq 1 ] || fail "$what: $file is not named in exactly one line: $out"
+  local start end code
+  start=$(date +%s%N)
+  kill -TERM "$p" 2>/dev/null
+  wait "$p"
+  code=$?
+  end=$(date +%s%N)
+  [ "$code" -eq 0 ] || fail "$what: SIGTERM gave $code"
+  [ $(((end - start) / 1000000)) -lt 1000 ] || fail "$what: SIGTERM took $(((end - start) / 1000000)) ms"
+  lock_is_free "$display" || fail "$what: the lock of $display is still held"
+}
+for medium in Wob_Skin.png Wob_Idles.X walk_test.xml Sound/hit_1.wav ui.png gdi_ui/close.png icons/107-22.png; do
+  fresh_media; rm "$work/media/$medium"; mkfifo "$work/media/$medium"
+  expect_refused_then_ended "named pipe for $medium" "$medium"
+done
+fresh_media; rm "$work/media/plane0.png"; ln -s /dev/zero "$work/media/plane0.png"
+expect_refused_then_ended "/dev/zero for plane0.png" plane0.png
+fresh_media; rm "$work/media/Sound/floor_1.wav"; mkdir "$work/media/Sound/floor_1.wav"
+expect_refused_then_ended "folder for Sound/floor_1.wav" Sound/floor_1.wav
+fresh_media; truncate -s 100M "$work/media/circ.png"
+expect_refused_then_ended "100 MB circ.png" circ.png
+healthy_start_runs "special files"
+
+# A normal start with no sound card says nothing but its own lines: libasound and OpenAL
+# keep their probing to themselves. The card is named so that none is found even where
+# the machine has one.
+DISPLAY=$display WOBBLETO_HOME=$media ALSOFT_DRIVERS=alsa ALSA_CARD=wobbleto-no-card "$program" >"$work/out" 2>&1 &
+p=$!
+pids+=($p)
+for _ in $(seq 150); do
+  grep -q 'audio device\|sounds stay silent' "$work/out" && break
+  kill -0 "$p" 2>/dev/null || break
+  sleep 0.1
+done
+sleep 0.5
+kill -TERM "$p" 2>/dev/null
+wait "$p"
+out=$(cat "$work/out")
+grep -q 'sounds stay silent' <<<"$out" || fail "quiet start: the missing sound card is not reported: $out"
+strangers=$(grep -v -e '^Wobbleto: ' -e '^No compositor runs: ' <<<"$out")
+[ -z "$strangers" ] || fail "quiet start: lines that are not ours: $strangers"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "all faults ended or degraded cleanly"

@@ -42,13 +42,16 @@ GdkPixbuf* drawn_stand_in(int width, int height) {
     return pixbuf;
 }
 
-void report_missing(const std::string& what, const std::string& why = "") {
-    // One line per picture, however often it is asked for.
+// One line per picture, however often it is asked for. why follows "it" ("is a named pipe,
+// not a regular file"); instead says what is shown in its place.
+void report_unreadable(const std::string& what, const std::string& why, const char* instead) {
     static std::set<std::string> reported;
-    if (reported.insert(what).second)
-        std::fprintf(stderr, "Wobbleto: cannot read the picture %s%s; a drawn stand-in is shown\n", what.c_str(),
-                     why.empty() ? "" : (" (it " + why + ")").c_str());
+    if (!reported.insert(what).second) return;
+    if (why.empty()) std::fprintf(stderr, "Wobbleto: cannot read the picture %s; %s\n", what.c_str(), instead);
+    else std::fprintf(stderr, "Wobbleto: cannot read the picture %s (it %s); %s\n", what.c_str(), why.c_str(), instead);
 }
+
+constexpr const char* kStandInShown = "a drawn stand-in is shown";
 
 // The picture decoded from the file's bytes, read by the shared reader so that a pipe or a
 // device in its place cannot stall the main loop; scaled when width is positive. Null,
@@ -70,7 +73,12 @@ std::string icon_file_path(const std::string& folder, int id, int size) {
     std::string best;
     for (int stored : kStoredSizes) {
         std::string path = sized_path(folder, id, stored);
-        if (!is_regular_file(path)) continue;
+        if (!is_regular_file(path)) {
+            // Another size stands in for a pipe or a folder in a picture's place.
+            if (std::string kind = special_file_kind(path); !kind.empty())
+                report_unreadable(path, "is " + kind + ", not a regular file", "another size is shown");
+            continue;
+        }
         best = path;
         if (stored >= size) break;
     }
@@ -81,13 +89,13 @@ GdkPixbuf* load_icon_pixbuf(const std::string& folder, int id, int size) {
     const std::string path = icon_file_path(folder, id, size);
     std::string why;
     if (GdkPixbuf* pixbuf = path.empty() ? nullptr : pixbuf_from_file(path, size, size, &why)) return pixbuf;
-    report_missing(path.empty() ? sized_path(folder, id, size) : path, why);
+    report_unreadable(path.empty() ? sized_path(folder, id, size) : path, why, kStandInShown);
     return drawn_stand_in(size, size);
 }
 
 GdkPixbuf* load_picture_pixbuf(const std::string& path, int fallback_width, int fallback_height) {
     std::string why;
     if (GdkPixbuf* pixbuf = pixbuf_from_file(path, 0, 0, &why)) return pixbuf;
-    report_missing(path, why);
+    report_unreadable(path, why, kStandInShown);
     return drawn_stand_in(fallback_width, fallback_height);
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/backends/posix/file_kind.h"
 #include "framework/system/install_dir.h"
 
 namespace {
@@ -38,6 +39,12 @@ bool write_all(int fd, const std::string& text) {
 bool is_directory(const std::string& path) { return stat_mode(path, S_IFDIR); }
 
 bool is_regular_file(const std::string& path) { return stat_mode(path, S_IFREG); }
+
+std::string special_file_kind(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    return file_kind_words(st.st_mode);
+}
 
 bool make_folder(const std::string& path, std::string* why) {
     if (::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && is_directory(path))) return true;

@@ -7,18 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-const char* kind_of(mode_t mode) {
-    switch (mode & S_IFMT) {
-        case S_IFIFO: return "a named pipe";
-        case S_IFCHR: return "a character device";
-        case S_IFBLK: return "a block device";
-        case S_IFSOCK: return "a socket";
-        case S_IFDIR: return "a folder";
-        default: return "no regular file";
-    }
-}
+#include <algorithm>
 
+#include "framework/backends/posix/file_kind.h"
+
+namespace {
 WholeFileStatus refuse(WholeFileStatus status, std::string* why, const std::string& words) {
     if (why) *why = words;
     return status;
@@ -50,7 +43,7 @@ WholeFileStatus read_whole_file(const std::string& path, std::uint64_t max_bytes
     if (::fstat(file.fd, &st) != 0)
         return refuse(WholeFileStatus::unreadable, why, std::string("cannot be read (") + std::strerror(errno) + ")");
     if (!S_ISREG(st.st_mode))
-        return refuse(WholeFileStatus::not_regular, why, std::string("is ") + kind_of(st.st_mode) + ", not a regular file");
+        return refuse(WholeFileStatus::not_regular, why, std::string("is ") + file_kind_words(st.st_mode) + ", not a regular file");
     if (static_cast<std::uint64_t>(st.st_size) > max_bytes)
         return refuse(WholeFileStatus::too_large, why, "is larger than " + file_size_words(max_bytes));
     // A file that grows while it is read is still held to the limit.

@@ -90,6 +90,11 @@ TEST_F(InTempFolder, MissingTooLongAndFoldersAreNotFound) {
     EXPECT_EQ(find_media_file("nothing.png"), "");
     EXPECT_EQ(find_media_file(""), "");
     EXPECT_EQ(find_media_file("folder.png"), "");
+    // A pipe in a medium's place is not waited on; the reason names it.
+    ASSERT_EQ(mkfifo("pipe.png", 0644), 0);
+    std::string why;
+    EXPECT_EQ(find_media_file("pipe.png", &why), "");
+    EXPECT_EQ(why, "pipe.png is a named pipe, not a regular file; refused");
     EXPECT_EQ(find_media_file(std::string(300, 'a')), "");
 }
 
