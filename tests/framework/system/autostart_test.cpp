@@ -58,6 +58,55 @@ TEST_F(TempConfig, EntryStartsTheRunningProgram) {
     EXPECT_EQ(text.find("/opt/vzt"), std::string::npos);
 }
 
+// The entry there decides: one the user switched off is never written again, and one that
+// starts an installed copy is not taken over by a copy that is not installed.
+TEST_F(TempConfig, EntryTheUserOrAnInstalledCopyOwnsIsKept) {
+    const std::string installed = dir_ + "/usr/bin/Wobbleto_Alpha";
+    const std::string build_tree = dir_ + "/build/Wobbleto_Alpha";
+    const std::string other_build = dir_ + "/build2/Wobbleto_Alpha";
+    const std::string gone = dir_ + "/gone/bin/Wobbleto_Alpha";
+    for (const std::string& folder : {dir_ + "/usr/bin", dir_ + "/usr/share/vzt/Wobbleto_Alpha", dir_ + "/build/media",
+                                      dir_ + "/build2/media"})
+        ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    for (const std::string& program : {installed, build_tree, other_build}) std::ofstream(program) << "#!";
+    const std::string entry = dir_ + "/config/autostart/Wobbleto.desktop";
+    struct Case {
+        const char* what;
+        std::string existing;  // empty: no entry
+        std::string running;
+        bool rewritten;
+    };
+    const std::string off_hidden = autostart_entry_text(build_tree) + "Hidden=true\n";
+    const std::string off_gnome = "[Desktop Entry]\nExec=x\nTryExec=" + installed + "\nX-GNOME-Autostart-enabled=false\n";
+    const std::string off_mate = "[Desktop Entry]\nTryExec=" + installed + "\nX-MATE-Autostart-enabled=false\n";
+    const std::string off_elsewhere = "[Desktop Entry]\nTryExec=" + installed + "\n[Desktop Action x]\nHidden=true\n";
+    const Case cases[] = {
+        {"no entry", "", build_tree, true},
+        {"switched off by Hidden", off_hidden, installed, false},
+        {"switched off by GNOME", off_gnome, installed, false},
+        {"switched off by MATE", off_mate, build_tree, false},
+        {"Hidden in another group counts not", off_elsewhere, installed, true},
+        {"installed copy's, build tree runs", autostart_entry_text(installed), build_tree, false},
+        {"installed copy's, installed copy runs", autostart_entry_text(installed) + "X-Old=1\n", installed, true},
+        {"build tree's, installed copy runs", autostart_entry_text(build_tree), installed, true},
+        {"another build tree's", autostart_entry_text(other_build), build_tree, true},
+        {"a removed program's", autostart_entry_text(gone), build_tree, true},
+        {"names no program", "[Desktop Entry]\nName=x\n", build_tree, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + dir_ + "/config'").c_str());
+        if (!c.existing.empty()) {
+            ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "/config/autostart'").c_str()), 0);
+            std::ofstream(entry) << c.existing;
+        }
+        EXPECT_TRUE(register_autostart(c.running));
+        const std::string now = read_file(entry);
+        if (c.rewritten) EXPECT_EQ(now, autostart_entry_text(c.running));
+        else EXPECT_EQ(now, c.existing);
+    }
+}
+
 TEST_F(TempConfig, PathsWithSpecialCharactersAreQuoted) {
     struct Case { const char* path; const char* exec; const char* try_exec; };
     for (Case c : {Case{"/home/a b/Wobbleto_Alpha", "Exec=\"/home/a b/Wobbleto_Alpha\"", "TryExec=/home/a b/Wobbleto_Alpha"},
@@ -140,11 +189,26 @@ TEST(InstanceLockName, OneLockPerDisplay) {
     EXPECT_EQ(instance_lock_name(""), "-Win9x");
 }
 
+// Every spelling of the local display 0 is one lock; names that may reach another server
+// (over TCP, a forwarded one) stay apart.
+TEST(InstanceLockName, LocalSpellingsOfOneDisplayAreOneName) {
+    struct Case { const char* display; const char* name; };
+    for (Case c : {Case{":0", "-:0"}, Case{"unix:0", "-:0"}, Case{"unix:0.0", "-:0"}, Case{"unix/:0", "-:0"},
+                   Case{"unix/unix:0.1", "-:0"}, Case{"local/myhost:0", "-:0"}, Case{":00", "-:0"},
+                   Case{"/tmp/.X11-unix/X0", "-:0"}, Case{":10.2", "-:10"}, Case{"tcp/host:10", "-host:10"},
+                   Case{"localhost:0", "-localhost:0"}, Case{"localhost:10.0", "-localhost:10"},
+                   Case{"unixhost:0", "-unixhost:0"}}) {
+        EXPECT_EQ(instance_lock_name(c.display), c.name) << c.display;
+    }
+}
+
 TEST(InstanceLock, SecondHolderOnSameDisplayIsRefused) {
     InstanceLock first, second, other;
     ASSERT_EQ(first.acquire(":4242"), InstanceLockResult::acquired);
     EXPECT_EQ(second.acquire(":4242.0"), InstanceLockResult::held_elsewhere);
     EXPECT_EQ(other.acquire(":4243"), InstanceLockResult::acquired);
+    InstanceLock local_socket;
+    EXPECT_EQ(local_socket.acquire("unix:4242"), InstanceLockResult::held_elsewhere);
 }
 
 // Without a runtime folder the lock lives in a private folder of the user's in the
