@@ -1,7 +1,7 @@
 #include "app/about_box.h"
 
 #include "app/app_state.h"
-#include "framework/backends/gtk/about_dialog.h"
+#include "framework/shell/about_dialog.h"
 #include "framework/system/url_opener.h"
 
 AboutBox::~AboutBox() = default;

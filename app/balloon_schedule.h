@@ -16,7 +16,7 @@ bool balloon_take_due(BalloonSchedule& b, double now);
 
 #include <functional>
 
-#include "framework/backends/gtk/main_loop.h"
+#include "framework/shell/main_loop.h"
 
 // The one timer of the balloon on the main loop: it waits for the rest of the delay by the
 // clock, checks, and waits again only if it woke early.

@@ -1,6 +1,7 @@
 #include "app/character_thread.h"
 
 #include "app/app_state.h"
+#include "app/backends.h"
 #include "app/camera.h"
 #include "app/character_windows.h"
 #include "app/commands.h"
@@ -37,7 +38,7 @@ void delete_overlay_controls(App_State_Record& s) {
 
 // The player lives for one run of the thread; the ragdoll outlives it, so it lets go first.
 void create_sound(App_State_Record& s) {
-    s.sound = SoundEffects::Create();
+    s.sound = SoundEffects::Create(make_sound_device(), "");
     if (s.ragdoll) s.ragdoll->SetSounds(s.sound);
 }
 

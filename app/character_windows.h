@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/windows/character_window_system.h"
 #include "framework/windows/widget_window.h"
 
 struct App_State_Record;
@@ -38,8 +39,12 @@ public:
 // Why the program's display cannot show the character; empty when it can.
 std::string character_display_problem();
 
-// Windows for this session: X11 when a display can be opened, else the headless twin.
+// Windows for this session, chosen by app/backends.cpp: the desktop's when a display can be
+// opened, else the headless twin.
 std::unique_ptr<CharacterWindows> make_character_windows();
+
+// The character's windows on a window system's windows.
+std::unique_ptr<CharacterWindows> make_desktop_character_windows(std::unique_ptr<CharacterWindowSystem> system);
 
 // The headless twin: no windows, sleeps in wait_for_events.
 std::unique_ptr<CharacterWindows> make_headless_character_windows();

@@ -1,7 +1,6 @@
 // Windows for a session without a display: nothing is shown, the loop still runs.
-#include <time.h>
-
-#include <cmath>
+#include <chrono>
+#include <thread>
 
 #include "app/character_windows.h"
 
@@ -15,10 +14,7 @@ public:
     bool dispatch_pending(App_State_Record&) override { return true; }
     void wait_for_events(double timeout_seconds) override {
         if (timeout_seconds <= 0.0) return;
-        timespec ts{};
-        ts.tv_sec = static_cast<time_t>(timeout_seconds);
-        ts.tv_nsec = static_cast<long>((timeout_seconds - std::floor(timeout_seconds)) * 1e9);
-        nanosleep(&ts, nullptr);
+        std::this_thread::sleep_for(std::chrono::duration<double>(timeout_seconds));
     }
     void place(App_State_Record&) override {}
     void render(App_State_Record&) override {}

@@ -7,6 +7,7 @@
 
 #include "app/about_box.h"
 #include "app/app_state.h"
+#include "app/backends.h"
 #include "app/character_windows.h"
 #include "app/command_queue.h"
 #include "app/commands.h"
@@ -23,8 +24,7 @@
 #include "framework/system/install_dir.h"
 #include "framework/system/instance_lock.h"
 #include "framework/system/termination_requests.h"
-#include "framework/backends/gtk/main_loop.h"
-#include "framework/backends/x11/x11_connection_loss.h"
+#include "framework/shell/main_loop.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ int run_wobbleto() {
     if (!enter_installation_folder(&why)) return startup_failure(why);
     why = character_display_problem();
     if (!why.empty()) return startup_failure(why);
-    static DeviceFramework framework;  // until the process ends; Exit shuts it down
+    static DeviceFramework framework(make_render_device);  // until the process ends; Exit shuts it down
     if (!create_device(s, framework, &why)) return startup_failure(why);
     create_long_lived_objects(s);
     s.start_time = std::time(nullptr);
@@ -127,7 +127,7 @@ int run_wobbleto() {
     // the process with code 0 from GTK's connection too.
     if (!main_loop_open_display() && !display_name().empty())
         std::fprintf(stderr, "Wobbleto: cannot open the display %s for the tray icon\n", display_name().c_str());
-    end_process_on_x11_connection_loss(main_loop_xlib_display());
+    end_process_on_display_loss(main_loop_native_display());
     // The character starts before the tray icon is made: its first frame needs nothing of
     // the tray, and the icon's set-up runs beside it. The error handlers are in place by now.
     handle_command(s, kStartCharacterAtStartup);

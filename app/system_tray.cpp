@@ -2,8 +2,8 @@
 
 #include "app/app_state.h"
 #include "app/tray_menu.h"
-#include "framework/backends/gtk/balloon.h"
-#include "framework/backends/gtk/tray_icon.h"
+#include "framework/shell/balloon.h"
+#include "framework/shell/tray_icon.h"
 #include "framework/system/timer.h"
 
 namespace {

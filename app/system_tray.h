@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/backends/gtk/main_loop.h"
+#include "framework/shell/main_loop.h"
 
 class TrayIcon;
 struct App_State_Record;

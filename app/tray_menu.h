@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "framework/backends/gtk/tray_icon.h"
+#include "framework/shell/tray_icon.h"
 
 struct App_State_Record;
 

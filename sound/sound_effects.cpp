@@ -8,9 +8,6 @@
 #include "framework/audio/sound_device.h"
 #include "framework/formats/wave_file.h"
 #include "framework/system/file_system.h"
-#include "sound/sound_device_choice.h"
-
-SoundEffects* SoundEffects::Create() { return Create(make_sound_device(), ""); }
 
 SoundEffects* SoundEffects::Create(std::unique_ptr<SoundDevice> device, const std::string& folder,
                                    const SoundSettings& settings) {
@@ -30,7 +27,7 @@ SoundEffects::~SoundEffects() {
 }
 
 HRESULT SoundEffects::SetUp(const std::string& folder) {
-    if (!device_) device_ = make_sound_device();
+    if (!device_) device_ = make_null_sound_device("no audio device was given");
     HRESULT hr = device_->Initialise();
     if (SUCCEEDED(hr)) hr = device_->SetPrimaryFormat(settings_.channels, settings_.sample_rate, settings_.bits);
     if (FAILED(hr)) {

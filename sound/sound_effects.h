@@ -1,7 +1,7 @@
 // The sound effects player: 69 slots of short effects, impact groups played in turn, a
 // master volume in hundredths of a decibel. Made, used and deleted on the character thread.
 //
-//   SoundEffects* sound = SoundEffects::Create();   // silent, never null, when no device opens
+//   SoundEffects* sound = SoundEffects::Create(device, "");  // silent, never null, when the device does not open
 //   sound->PlayAppearanceSound();
 //   each frame: sound->RefreshVolumes();
 #pragma once
@@ -20,9 +20,7 @@ class SoundDevice;
 
 class SoundEffects : public RagdollSounds {
 public:
-    /// Runs the set-up on the default device with the files of "Sound/" in the working directory.
-    static SoundEffects* Create();
-    /// The same on a given device (null: the default one), with the files of folder + "Sound/".
+    /// Runs the set-up on the device (null: a silent one) with the files of folder + "Sound/".
     static SoundEffects* Create(std::unique_ptr<SoundDevice> device, const std::string& folder,
                                 const SoundSettings& settings = default_sound_settings());
     ~SoundEffects() override;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/backends/gl/gl_device.h"
 #include "app/app_state.h"
 #include "app/character_presentation.h"
 #include "app/scene.h"
@@ -117,7 +118,7 @@ struct Scene {
     }
     // The model draws with the process's record.
     App_State_Record& s = App_State;
-    DeviceFramework framework;
+    DeviceFramework framework{create_gl_render_device};
     D3DXVECTOR3 position{0, 0, 0};
     bool walking = false;
 };

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "framework/backends/gl/gl_device.h"
 #include "app/app_state.h"
 #include "app/state_exchange.h"
 #include "framework/mesh/d3dx_mesh.h"
@@ -63,7 +64,7 @@ BENCHMARK(BM_SkinCharacter)->Unit(benchmark::kMicrosecond);
 // platform's GL device (llvmpipe without a GPU).
 void BM_DrawAndReadBack(benchmark::State& state) {
     std::string error;
-    std::unique_ptr<RenderDevice> device = create_platform_render_device(&error);
+    std::unique_ptr<RenderDevice> device = create_gl_render_device(&error);
     if (!device) {
         state.SkipWithError(("no GL device: " + error).c_str());
         return;

@@ -13,7 +13,8 @@
 #include "app/character_windows.h"
 #include "app/overlay_state.h"
 #include "app/ragdoll_state.h"
-#include "app/x11_character_windows.h"
+#include "app/character_windows.h"
+#include "framework/backends/x11/x11_character_window_system.h"
 #include "overlay/ui_components.h"
 #include "physics/wobbleto_ragdoll.h"
 #include "tests/support/xvfb_session.h"
@@ -75,7 +76,8 @@ void BM_OverlayUpdateStill_X11(benchmark::State& state) {
         state.SkipWithError("no Xvfb with xcompmgr");
         return;
     }
-    auto windows = make_x11_character_windows();
+    auto system = make_x11_character_window_system();
+    auto windows = system ? make_desktop_character_windows(std::move(system)) : nullptr;
     if (!windows) {
         state.SkipWithError("no display");
         return;

@@ -42,15 +42,12 @@ using DeviceDestroyedCallback = void (*)(void* user_context);
 // error when none can be had.
 using DeviceFactory = std::unique_ptr<RenderDevice> (*)(std::string* error);
 
-// The platform's device factory (the GL backend).
-std::unique_ptr<RenderDevice> create_platform_render_device(std::string* error);
-
 // Says on stderr that the slow reference rasteriser was chosen.
 void show_reference_rasteriser_warning();
 
 class DeviceFramework {
 public:
-    explicit DeviceFramework(DeviceFactory factory = create_platform_render_device);
+    explicit DeviceFramework(DeviceFactory factory);
     ~DeviceFramework();
     DeviceFramework(const DeviceFramework&) = delete;
     DeviceFramework& operator=(const DeviceFramework&) = delete;

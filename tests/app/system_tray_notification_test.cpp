@@ -7,7 +7,7 @@
 
 #include "app/system_tray.h"
 #include "app/tray_window.h"
-#include "framework/backends/gtk/main_loop.h"
+#include "framework/shell/main_loop.h"
 #include "tests/support/xvfb_session.h"
 
 namespace {

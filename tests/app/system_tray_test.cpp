@@ -11,7 +11,7 @@
 
 #include "app/system_tray.h"
 #include "app/tray_window.h"
-#include "framework/backends/gtk/main_loop.h"
+#include "framework/shell/main_loop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/xvfb_session.h"

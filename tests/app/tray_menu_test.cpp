@@ -12,7 +12,7 @@
 #include "app/command_queue.h"
 #include "app/commands.h"
 #include "app/tray_menu.h"
-#include "framework/backends/gtk/main_loop.h"
+#include "framework/shell/main_loop.h"
 
 namespace {
 

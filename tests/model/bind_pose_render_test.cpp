@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "framework/backends/gl/gl_device.h"
 #include "app/app_state.h"
 #include "app/character_presentation.h"
 #include "app/scene.h"
@@ -142,7 +143,7 @@ protected:
         EXPECT_LT(c.pale_edge * 50, c.edge) << c.pale_edge << " of " << c.edge;
     }
 
-    DeviceFramework framework;
+    DeviceFramework framework{create_gl_render_device};
     std::string start_dir;
 };
 

@@ -23,7 +23,8 @@
 #include "app/app_state.h"
 #include "app/character_thread.h"
 #include "app/ragdoll_state.h"
-#include "app/x11_character_windows.h"
+#include "app/character_windows.h"
+#include "framework/backends/x11/x11_character_window_system.h"
 #include "framework/formats/img_decoder.h"
 #include "framework/system/timer.h"
 #include "overlay/widget_table.h"
@@ -66,8 +67,9 @@ protected:
         App_State.home_capture_pending = 0;
         sound_log_ = std::make_shared<FakeDeviceLog>();
         App_State.sound = SoundEffects::Create(std::make_unique<FakeSoundDevice>(sound_log_), WOBBLETO_MEDIA_DIR "/");
-        windows_ = make_x11_character_windows();
-        ASSERT_TRUE(windows_);
+        auto system = make_x11_character_window_system();
+        ASSERT_TRUE(system);
+        windows_ = make_desktop_character_windows(std::move(system));
         ASSERT_TRUE(windows_->create(App_State));
         App_State.ui_components =
             make_overlay_controls(App_State, [this](const WidgetWindowConfig& c) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/backends.h"
 #include "sound/sound_effects.h"
 #include "tests/sound/sound_folder.h"
 
@@ -16,8 +17,8 @@ namespace {
 TEST(NoDevice, PlayerStaysSilentWithOneMessage) {
     SoundFolder folder("nodevice");
     testing::internal::CaptureStderr();
-    std::unique_ptr<SoundEffects> sound(SoundEffects::Create(nullptr, folder.path()));
-    std::unique_ptr<SoundEffects> defaults(SoundEffects::Create());
+    std::unique_ptr<SoundEffects> sound(SoundEffects::Create(make_sound_device(), folder.path()));
+    std::unique_ptr<SoundEffects> defaults(SoundEffects::Create(make_sound_device(), ""));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(FAILED(sound->SetUpResult()));
     EXPECT_TRUE(FAILED(defaults->SetUpResult()));
@@ -48,7 +49,7 @@ bool wait_for(SoundEffects& sound, bool paused, double seconds) {
 
 TEST(NullDevice, MixerPausesWhileNothingPlays) {
     SoundFolder folder("nulldevice");
-    std::unique_ptr<SoundEffects> sound(SoundEffects::Create(nullptr, folder.path()));
+    std::unique_ptr<SoundEffects> sound(SoundEffects::Create(make_sound_device(), folder.path()));
     ASSERT_EQ(sound->SetUpResult(), S_OK);
     // Nothing plays after the set-up: paused at once.
     EXPECT_TRUE(sound->DevicePaused());

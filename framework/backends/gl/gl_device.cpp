@@ -231,7 +231,7 @@ T* as(BaseTexture* t) {
 
 }  // namespace
 
-std::unique_ptr<RenderDevice> create_platform_render_device(std::string* error) {
+std::unique_ptr<RenderDevice> create_gl_render_device(std::string* error) {
     // Mesa's software rasteriser: a 222 x 222 target is too small for its worker threads to
     // pay for their hand-offs (measured: less time and processor in the drawing thread
     // alone). A user's own setting stands; GPU drivers ignore it.

@@ -13,6 +13,10 @@
 #include "framework/backends/gl/gl_api.h"
 #include "framework/render/render_device.h"
 
+// The device on the best EGL display there is, current on the calling thread; null with
+// the reason in error when none can be made. A DeviceFactory.
+std::unique_ptr<RenderDevice> create_gl_render_device(std::string* error);
+
 // What GL objects need after the device: the context, to delete themselves on the right
 // thread. Objects released where the context is not current are deleted at the next
 // MakeCurrent; after the device is gone, with the context, nothing is left to delete.

@@ -1,4 +1,4 @@
-#include "framework/backends/gtk/about_dialog.h"
+#include "framework/shell/about_dialog.h"
 
 #include <gtk/gtk.h>
 

@@ -1,4 +1,4 @@
-#include "framework/backends/gtk/balloon.h"
+#include "framework/shell/balloon.h"
 
 #include <gtk/gtk.h>
 

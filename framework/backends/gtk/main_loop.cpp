@@ -1,4 +1,4 @@
-#include "framework/backends/gtk/main_loop.h"
+#include "framework/shell/main_loop.h"
 
 #include "framework/backends/gtk/session_bus.h"
 
@@ -47,7 +47,7 @@ bool main_loop_open_display() {
 
 bool main_loop_has_display() { return display_open; }
 
-void* main_loop_xlib_display() {
+void* main_loop_native_display() {
     GdkDisplay* display = display_open ? gdk_display_get_default() : nullptr;
     if (!display || !GDK_IS_X11_DISPLAY(display)) return nullptr;
     return gdk_x11_display_get_xdisplay(display);

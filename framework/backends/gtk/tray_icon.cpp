@@ -1,4 +1,4 @@
-#include "framework/backends/gtk/tray_icon.h"
+#include "framework/shell/tray_icon.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>

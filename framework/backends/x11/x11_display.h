@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "framework/windows/window_event.h"
+
 struct X11Display;
 void close_x11_display(X11Display* display);
 struct X11DisplayCloser {
@@ -15,18 +17,6 @@ using X11DisplayPtr = std::unique_ptr<X11Display, X11DisplayCloser>;
 X11DisplayPtr open_x11_display();
 // The Xlib Display*, for backend code that takes it as an opaque context.
 void* x11_native_display(X11Display& display);
-
-// What the character's windows care about.
-enum class WindowEventKind { button_press, button_release, escape_key, other_key, expose, stacking, other };
-struct WindowEvent {
-    WindowEventKind kind = WindowEventKind::other;
-    unsigned long window = 0;
-    int button = 0;  // 1 left, 2 middle, 3 right, 4 and 5 the wheel
-    // stacking: a top-level window (subject) was mapped, unmapped, moved or restacked.
-    unsigned long subject = 0;
-    bool override_redirect = false;
-    bool mapped = false;  // after the event
-};
 
 // Reports every top-level window's map, unmap and configure as stacking events.
 void watch_x11_stacking(X11Display& display);

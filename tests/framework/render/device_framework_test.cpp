@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/backends/gl/gl_device.h"
 #include "app/app_state.h"
 #include "app/scene.h"
 #include "framework/formats/dds_reader.h"
@@ -54,7 +55,7 @@ using Calls = std::vector<std::string>;
 
 TEST(DeviceFramework, CallsTheCallbacksInTheirOrder) {
     Recorder r;
-    DeviceFramework f;
+    DeviceFramework f{create_gl_render_device};
     record(f, r);
     f.Init(false, false, true, true);
     ASSERT_EQ(f.CreateDevice(true, 200, 200, acceptable, modify, &r), S_OK);
@@ -86,7 +87,7 @@ TEST(DeviceFramework, FailingCallbacksAreReportedAndUndone) {
         Recorder r;
         r.created_result = c.created;
         r.reset_result = c.reset;
-        DeviceFramework f;
+        DeviceFramework f{create_gl_render_device};
         record(f, r);
         testing::internal::CaptureStderr();
         EXPECT_TRUE(FAILED(f.CreateDevice(true, 200, 200, acceptable, modify, &r)));
@@ -102,7 +103,7 @@ TEST(DeviceFramework, FailingCallbacksAreReportedAndUndone) {
 TEST(DeviceFramework, ARejectedDeviceMakesNoObjects) {
     Recorder r;
     r.acceptable = false;
-    DeviceFramework f;
+    DeviceFramework f{create_gl_render_device};
     record(f, r);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(FAILED(f.CreateDevice(true, 200, 200, acceptable, modify, &r)));
@@ -118,7 +119,7 @@ TEST(DeviceFrameworkDeathTest, NoGlAtAllIsSaidClearly) {
         {
             setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json", 1);
             Recorder r;
-            DeviceFramework f;
+            DeviceFramework f{create_gl_render_device};
             record(f, r);
             const HRESULT hr = f.CreateDevice(true, 200, 200, acceptable, modify, &r);
             std::exit(FAILED(hr) && !f.GetDevice() && r.calls.empty() ? 0 : 1);
@@ -163,7 +164,7 @@ TEST_F(SceneMedia, GoodMediaGiveTheEffectAndTheEnvironment) {
     copy_media("EffectParam.fx");
     copy_media("lobbycube.dds");
     App_State_Record s;
-    DeviceFramework f;
+    DeviceFramework f{create_gl_render_device};
     EXPECT_EQ(create(s, f), "");
     ASSERT_NE(s.device, nullptr);
     ASSERT_TRUE(s.effect);
@@ -237,7 +238,7 @@ TEST_F(SceneMedia, MissingOrBrokenMediaFailTheDeviceWithAClearLine) {
         if (c.effect) write(c.effect, c.effect_text);
         if (c.cube) write(c.cube, c.cube_bytes);
         App_State_Record s;
-        DeviceFramework f;
+        DeviceFramework f{create_gl_render_device};
         const std::string err = create(s, f);
         // The framework says the described line; the reason waits for start-up to print after it.
         EXPECT_EQ(err, "Failed creating Direct3D device objects.\n") << c.what;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "framework/backends/gl/gl_device.h"
 #include "tests/support/stand_in_shape.h"
 #include "framework/formats/dds_cube_faces.h"
 #include "framework/render/device_framework.h"
@@ -39,7 +40,7 @@ class GlDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        device = create_platform_render_device(&error);
+        device = create_gl_render_device(&error);
         ASSERT_TRUE(device) << "no OpenGL device: " << error;
         ASSERT_EQ(device->CreateRenderTarget(kSize, kSize, &target), S_OK);
         pixels.assign(kSize * kSize, 0);

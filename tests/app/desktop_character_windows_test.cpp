@@ -14,12 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "framework/backends/gl/gl_device.h"
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/character_presentation.h"
 #include "app/ragdoll_state.h"
 #include "app/scene.h"
-#include "app/x11_character_windows.h"
+#include "app/character_windows.h"
+#include "framework/backends/x11/x11_character_window_system.h"
 #include "framework/render/device_framework.h"
 #include "physics/wobbleto_ragdoll.h"
 #include "tests/support/desktop_window.h"
@@ -61,8 +63,9 @@ protected:
         D3DXMatrixLookAtLH(&s_.view_matrix, &s_.eye_position, &at, &up);
         set_ragdoll_frame(s_);
 
-        windows_ = make_x11_character_windows();
-        ASSERT_TRUE(windows_);
+        auto system = make_x11_character_window_system();
+        ASSERT_TRUE(system);
+        windows_ = make_desktop_character_windows(std::move(system));
         ASSERT_TRUE(windows_->create(s_));
         s_.ui_window_x = s_.ui_window_y = 64;
         // The character stands still under the desktop pixel (640, 560).
@@ -158,7 +161,7 @@ protected:
     XvfbSession session_;
     std::unique_ptr<DesktopWindow> desktop_;
     App_State_Record s_;
-    DeviceFramework framework_;
+    DeviceFramework framework_{create_gl_render_device};
     std::unique_ptr<CharacterWindows> windows_;
     std::unique_ptr<Wobbleto_Ragdoll> ragdoll_;
     std::unique_ptr<MeshBuffer> shape_;

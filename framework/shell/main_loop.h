@@ -1,16 +1,16 @@
-// The main thread's event loop. GTK runs on it when a display is there; without one the
-// loop still dispatches commands and timers.
+// The main thread's event loop. The platform's toolkit runs on it when a display is there;
+// without one the loop still dispatches commands and timers. The shell backend defines it.
 #pragma once
 
 #include <functional>
 
 using LoopSourceId = unsigned;
 
-// Opens GTK on the display once. False (and the loop stays plain) without a display.
+// Opens the toolkit on the display once. False (and the loop stays plain) without a display.
 bool main_loop_open_display();
 bool main_loop_has_display();
-// GDK's own Xlib Display* once the display is open; null before, or on another backend.
-void* main_loop_xlib_display();
+// The toolkit's own display connection once it is open (an Xlib Display* on X11); null before.
+void* main_loop_native_display();
 
 // Runs until main_loop_quit.
 void main_loop_run();

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/backends/gtk/tray_icon.h"
+#include "framework/shell/tray_icon.h"
 
 struct BalloonContent {
     std::string title, text;
