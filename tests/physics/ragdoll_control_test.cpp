@@ -277,6 +277,7 @@ TEST_F(Control, RequestsWaitUntilTakenAndTheLastOfAFrameHolds) {
     ragdoll->released = 1;
     ragdoll->SetGravityFactor(9.0f);
     for (RigidBody* b : ragdoll->rigid_bodies) b->SetVelocity(D3DXVECTOR3(0, 0, 0));
+    ragdoll->FadeOutRequest();  // the first look has nothing to compare with
     ragdoll->rest_timer = 3.5f;
     ASSERT_EQ(ragdoll->FadeOutRequest(), 1);
     EXPECT_EQ(ragdoll->TakeRequests().physics_enabled, 0);
