@@ -4,6 +4,14 @@
 #include "app/app_state.h"
 #include "framework/maths/desktop_camera.h"
 
+// The desktop's view as the program sets it once it knows the desktop's size: the eye moves
+// back on wider desktops, so the character keeps its size in pixels, and looks at the origin.
+// Tests and benchmarks set their desktops with it too.
+void set_desktop_view(App_State_Record& s, int width, int height);
+
+// The view from the record's eye to the origin, upright.
+void build_view_matrix(App_State_Record& s);
+
 inline DesktopCamera desktop_camera_of(const App_State_Record& s) {
     return DesktopCamera{s.screen_width, s.near_plane, s.far_plane, s.eye_position, s.view_matrix, s.world_matrix};
 }

@@ -21,11 +21,6 @@
 
 namespace {
 
-void build_view_matrix(App_State_Record& s) {
-    D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
-}
-
 void update_view_position(App_State_Record& s) {
     D3DXVECTOR3 p = project_to_desktop(s, s.character_position);
     s.character_view_position = D3DXVECTOR3(p.x, p.y, 0.0f);

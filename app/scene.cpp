@@ -99,10 +99,9 @@ bool ModifyDeviceSettings(DeviceSettings* settings, const DeviceCaps& caps, void
     if (!s.device_settings_seen) {
         s.device_settings_seen = 1;
         if (settings->DeviceType == D3DDEVTYPE_REF) show_reference_rasteriser_warning();
-        query_desktop_size(&s.screen_width, &s.screen_height);
-        s.screen_aspect = static_cast<float>(s.screen_width) / static_cast<float>(s.screen_height);
-        // The eye moves back on wider desktops, so the character keeps its size in pixels.
-        s.eye_position = D3DXVECTOR3(0, 0, s.eye_position.z * s.screen_width / 1024.0f);
+        int width = s.screen_width, height = s.screen_height;  // kept without a desktop to ask
+        query_desktop_size(&width, &height);
+        set_desktop_view(s, width, height);
     }
     return true;
 }

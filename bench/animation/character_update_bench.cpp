@@ -46,11 +46,7 @@ struct Device {
 };
 
 void use_desktop(int width, int height) {
-    App_State.screen_width = width;
-    App_State.screen_height = height;
-    App_State.eye_position = D3DXVECTOR3(0, 0, -1000.0f * width / 1024.0f);
-    D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&App_State.view_matrix, &App_State.eye_position, &at, &up);
+    set_desktop_view(App_State, width, height);
     App_State.character_position = unproject_to_plane(App_State, width * 0.5f, height * 0.6f, 0);
     App_State.character_view_position = project_to_desktop(App_State, App_State.character_position);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/camera.h"
 #include "app/character_presentation.h"
 #include "app/character_thread.h"
 #include "app/character_windows.h"
@@ -66,10 +67,7 @@ void BM_FrameStepWithoutDrawing(benchmark::State& state) {
     s.stop_character = 0;
     NullRenderDevice device;
     s.device = &device;
-    s.screen_width = 1280;
-    s.screen_height = 1024;
-    s.screen_aspect = 1280.0f / 1024.0f;
-    s.eye_position = D3DXVECTOR3(0, 0, -1000.0f * 1280 / 1024.0f);
+    set_desktop_view(s, 1280, 1024);
     CreateEffectPool(&s.effect_pool);
     std::string error;
     CreateEffectFromFile(&device, "EffectParam.fx", s.effect_pool, D3DXFX_NOT_CLONEABLE, &s.effect, &error);
@@ -86,8 +84,6 @@ void BM_FrameStepWithoutDrawing(benchmark::State& state) {
     windows.create(s);
     s.fade_in = 1;
     s.physics_enabled = 1;
-    D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
     scene_step(s);
     for (int i = 0; i < kObstacleBodyCount; ++i) s.ragdoll->MoveObstacle(i, D3DXVECTOR3(-10000, 0, 0), false);
     FrameApartClock clock;

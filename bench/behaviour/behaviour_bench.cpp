@@ -70,11 +70,7 @@ BENCHMARK(BM_ReadBehaviourFile)->Unit(benchmark::kMicrosecond);
 
 // Fifteen boxes along a standing body, the cursor over the chest.
 void place_body(App_State_Record& s, RagdollBone* bones) {
-    s.screen_width = 1920;
-    s.screen_height = 1080;
-    s.eye_position = D3DXVECTOR3(0, 0, -1000.0f * 1920 / 1024);
-    D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
+    set_desktop_view(s, 1920, 1080);
     for (int i = 0; i < kRagdollBodyCount; ++i) {
         D3DXMATRIX r, t;
         D3DXMatrixRotationZ(&r, 0.1f * i);

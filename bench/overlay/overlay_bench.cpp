@@ -22,11 +22,7 @@
 namespace {
 
 void set_desktop(App_State_Record& s) {
-    s.screen_width = 1280;
-    s.screen_height = 800;
-    s.eye_position = D3DXVECTOR3(0, 0, -1250.0f);
-    D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
+    set_desktop_view(s, 1280, 800);
     D3DXMatrixIdentity(&s.world_matrix);
     s.frame_time = 1.0 / 60.0;
 }

@@ -41,11 +41,7 @@ inline XAnimationSetData walking_clip() {
 
 // The desktop camera of the given size, as the scene set-up makes it.
 inline void use_desktop(int width, int height) {
-    App_State.screen_width = width;
-    App_State.screen_height = height;
-    App_State.eye_position = D3DXVECTOR3(0, 0, -1000.0f * width / 1024.0f);
-    D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&App_State.view_matrix, &App_State.eye_position, &at, &up);
+    set_desktop_view(App_State, width, height);
     D3DXMatrixIdentity(&App_State.world_matrix);
 }
 

@@ -21,11 +21,7 @@
 #include "physics/wobbleto_ragdoll.h"
 
 inline void reset_overlay_state(App_State_Record& s, int width, int height) {
-    s.screen_width = width;
-    s.screen_height = height;
-    s.eye_position = D3DXVECTOR3(0, 0, -1000.0f * width / 1024.0f);
-    D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
+    set_desktop_view(s, width, height);
     D3DXMatrixIdentity(&s.world_matrix);
     s.character_position = D3DXVECTOR3(0, 0, kCharacterPlaneZ);
     s.frame_time = 1.0 / 60.0;
