@@ -1,6 +1,8 @@
 #include "app/overlay_state.h"
 
 #include "app/camera.h"
+#include "app/frame_timing.h"
+#include "physics/wobbleto_ragdoll.h"
 #include "sound/sound_effects.h"
 
 namespace {
@@ -18,6 +20,13 @@ OverlaySettings overlay_settings(const App_State_Record& s) {
     return settings;
 }
 
+float gravity_in_force(const App_State_Record& s) {
+    // Until the frame loop has applied the gravity setting (at the end of the first frame,
+    // after the controls are made), the setting's is the one about to hold.
+    if (!s.ragdoll || s.gravity_level != s.last_gravity_level) return gravity_factor_for_level(s.gravity_level);
+    return s.ragdoll->gravity_factor;
+}
+
 OverlayFrameInput overlay_frame_input(const App_State_Record& s) {
     OverlayFrameInput in;
     in.frame_time = static_cast<float>(s.frame_time);
@@ -28,6 +37,7 @@ OverlayFrameInput overlay_frame_input(const App_State_Record& s) {
     in.fade_out = s.fade_out != 0;
     in.fade_out_stops = s.fade_out_stops != 0;
     in.ui_hidden = s.ui_hidden != 0;
+    in.gravity_factor = gravity_in_force(s);
     return in;
 }
 

@@ -10,6 +10,8 @@
 
 OverlaySettings overlay_settings(const App_State_Record& s);
 OverlayFrameInput overlay_frame_input(const App_State_Record& s);
+// The ragdoll's gravity factor, or the one the frame loop is about to give it.
+float gravity_in_force(const App_State_Record& s);
 
 // A new set on the record's desktop; its panel's window goes into gdi_window.
 std::unique_ptr<UI_Components> make_overlay_controls(App_State_Record& s, WidgetWindowMaker make_window);

@@ -25,6 +25,9 @@ public:
     void MoveTo(int new_x, int new_y);
 
     bool Shown() const { return loaded && window != nullptr; }
+    // False once the window has lost the pointer it captured at the press (hidden, unmapped,
+    // taken back): the release will not come here.
+    bool HoldsPointer() const { return window && window->HoldsPointer(); }
     float CentreX() const { return static_cast<float>(x) + width * 0.5f; }
     float CentreY() const { return static_cast<float>(y) + height * 0.5f; }
     unsigned long Handle() const { return window ? window->id() : 0; }

@@ -25,6 +25,7 @@ struct OverlayFrameInput {
     bool fade_in = false, fade_out = false;
     bool fade_out_stops = false;  // the running fade-out ends the run
     bool ui_hidden = false;
+    float gravity_factor = 0.0f;  // the gravity in force, which the gravity handle shows while not held
 };
 
 // Gathered from the calls since they were last taken, in the order the old writes ran.

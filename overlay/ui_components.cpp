@@ -53,6 +53,8 @@ UI_Components::UI_Components(const OverlaySettings& settings, const OverlayFrame
     }
     for (int i = 0; i < kSliderCount; ++i) {
         sliders[i] = std::make_unique<GDI_Slider>(kSliders[i], panel.x, panel.y);
+        if (sliders[i]->id == kGravitySliderId)
+            sliders[i]->PlaceAt(gravity_slider_offset(*sliders[i], frame_.gravity_factor));
         sliders[i]->Create(make_window, decoder_, owner);
     }
     obstacles_hidden = 1;
@@ -147,6 +149,21 @@ void UI_Components::FadeWithCharacter(bool fade_out_ran_out) {
     follow_stepper = FadeStepper{};
 }
 
+// Hiding or unmapping a window ends its pointer grab, and the release then never reaches
+// it: a widget held through that would follow the pointer with no button down, and an
+// obstacle's body would flick the ragdoll unseen.
+void UI_Components::LetGoOfLostWidgets() {
+    const auto let_go = [](GDI_BASE& widget, int& held) {
+        if (!held || widget.HoldsPointer()) return;
+        held = 0;
+        widget.window->ReleasePointer();
+    };
+    let_go(panel, panel_drag);
+    for (auto& o : obstacles) let_go(*o, o->pressed);
+    for (auto& b : buttons) let_go(*b, b->pressed);
+    for (auto& sl : sliders) let_go(*sl, sl->pressed);
+}
+
 void UI_Components::DragPanel() {
     int cx = 0, cy = 0;
     if (!query_cursor_position(cx, cy)) return;
@@ -178,14 +195,22 @@ void UI_Components::UpdateObstacle(GDI_BASE& o, std::uint8_t fade_alpha) {
 }
 
 void UI_Components::UpdateSlider(GDI_Slider& slider) {
-    if (!slider.pressed) return;
-    int cx = 0, cy = 0;
-    if (query_cursor_position(cx, cy) && slider.Slide(cx - last_cursor_x)) {
-        last_cursor_x = cx;
-        last_cursor_y = cy;
+    const bool gravity = slider.id == kGravitySliderId;
+    if (!slider.pressed) {
+        // The handle shows the gravity in force, whoever set it.
+        if (gravity) slider.PlaceAt(gravity_slider_offset(slider, frame_.gravity_factor));
+        return;
     }
-    if (slider.id == kGravitySliderId) {
-        if (settings_.ragdoll) settings_.ragdoll->SetGravityFactor(gravity_factor_for_slider(slider.value));
+    int cx = 0, cy = 0;
+    int moved = 0;
+    if (query_cursor_position(cx, cy)) {
+        moved = slider.Slide(cx - last_cursor_x);
+        last_cursor_x += moved;
+        if (moved) last_cursor_y = cy;
+    }
+    if (gravity) {
+        // Only a move changes the gravity: a click on the handle leaves what it shows.
+        if (moved && settings_.ragdoll) settings_.ragdoll->SetGravityFactor(gravity_factor_for_slider(slider.value));
     } else if (slider.id == kVolumeSliderId) {
         requests_.set_volume = true;
         requests_.master_volume = master_volume_for_slider(slider);
@@ -215,6 +240,7 @@ void UI_Components::Update(const OverlayFrameInput& frame, bool fade_out_ran_out
             }
         }
     }
+    LetGoOfLostWidgets();
     if (panel_drag) DragPanel();
     MovePanelBodies();
     for (auto& o : obstacles) UpdateObstacle(*o, fade_alpha);

@@ -69,6 +69,7 @@ private:
     void StepObstacleFades(float t);
     void FadeWithCharacter(bool fade_out_ran_out);
     void DrawPanelGroup(std::uint8_t alpha);
+    void LetGoOfLostWidgets();
     void DragPanel();
     void UpdateObstacle(GDI_BASE& obstacle, std::uint8_t fade_alpha);
     void UpdateSlider(GDI_Slider& slider);

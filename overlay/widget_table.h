@@ -20,8 +20,9 @@ struct ButtonRow {
 struct SliderRow {
     int id;
     const char* image;
-    int offset_x, offset_y;
+    int offset_x, offset_y;  // the handle's start, the middle of its track
     float track_length;
+    bool reaches_ends;  // a drag stops on the track's ends; otherwise they are refused
 };
 
 constexpr int kObstacleCount = 10;
@@ -53,8 +54,11 @@ constexpr ButtonRow kButtons[kButtonCount] = {
 constexpr int kGravitySliderId = 22;
 constexpr int kVolumeSliderId = 23;
 constexpr SliderRow kSliders[kSliderCount] = {
-    {kGravitySliderId, "gdi_ui/slider_handle.png", 86, 190, 84.0f},
-    {kVolumeSliderId, "gdi_ui/slider_handle.png", 86, 228, 84.0f},
+    // Gravity runs from -9 (left end) through 0 (middle) to 9, the full gravity the frame loop
+    // starts with (right end): both ends must be reachable, and its handle starts where the
+    // gravity in force puts it.
+    {kGravitySliderId, "gdi_ui/slider_handle.png", 86, 190, 84.0f, true},
+    {kVolumeSliderId, "gdi_ui/slider_handle.png", 86, 228, 84.0f, false},
 };
 
 constexpr const char* kPanelImage = "ui.png";

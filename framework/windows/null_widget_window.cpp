@@ -27,6 +27,7 @@ void NullWidgetWindow::Draw(int new_x, int new_y, std::uint8_t new_alpha) {
     x = new_x;
     y = new_y;
     alpha = new_alpha;
+    if (shown && !show) captured = false;
     shown = show;
     ++changes;
 }

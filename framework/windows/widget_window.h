@@ -26,6 +26,10 @@ public:
     // All pointer events go to this window until the release.
     virtual void CapturePointer() = 0;
     virtual void ReleasePointer() = 0;
+    // False once the capture has ended without ReleasePointer: the window was hidden or
+    // unmapped, or the window system took the pointer back. Its release then goes elsewhere
+    // or nowhere, so whoever holds the widget must let go of it.
+    virtual bool HoldsPointer() const = 0;
 };
 
 using WidgetWindowPtr = std::unique_ptr<WidgetWindow>;
@@ -40,12 +44,14 @@ public:
     void Draw(int x, int y, std::uint8_t alpha) override;
     void CapturePointer() override { captured = true; }
     void ReleasePointer() override { captured = false; }
+    bool HoldsPointer() const override { return captured; }
 
     WidgetWindowConfig config;
     int x = 0, y = 0, width = 0, height = 0;
     int alpha = 0;
     bool shown = false;
-    bool captured = false;
+    bool captured = false;  // hiding the window ends it, as unmapping does on a real one; a test
+                            // clears it to stand for the window system taking the pointer back
     int changes = 0;  // requests a window system would have had
 
 private:

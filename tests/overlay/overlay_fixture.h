@@ -26,6 +26,9 @@ inline void reset_overlay_state(App_State_Record& s, int width, int height) {
     s.character_position = D3DXVECTOR3(0, 0, kCharacterPlaneZ);
     s.frame_time = 1.0 / 60.0;
     s.physics_enabled = 0;
+    // A fresh run: its first frame gives the ragdoll the setting's gravity.
+    s.gravity_level = 0;
+    s.last_gravity_level = 100;
     s.fade_in = 0;
     s.fade_out = 0;
     s.fade_level = 1.0f;
@@ -56,7 +59,9 @@ protected:
         App_State.ragdoll = ragdoll.get();
         set_ragdoll_frame(App_State);
         ragdoll->PlaceFloor();
+        // As after the first frame, which gives the ragdoll the setting's gravity.
         ragdoll->SetGravityFactor(9.0f);
+        App_State.last_gravity_level = App_State.gravity_level;
         set_cursor_position_query(&OverlayTest::cursor_query, this);
     }
 

@@ -133,6 +133,7 @@ protected:
         }
     }
 
+    float body_x(int body) const { return ragdoll_->world_bodies[body]->GetPos().x; }
     void click(int x, int y) { xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
     // The middle of a widget's window.
     static int mid_x(const GDI_BASE& w) { return w.x + w.width / 2; }
@@ -397,15 +398,16 @@ TEST_F(OverlayWindowsTest, DraggingThePanelKeepsItsButtonsAndSlidersInPlace) {
     }
 }
 
-TEST_F(OverlayWindowsTest, SlidersSetGravityAndVolumeAndStopShortOfTheEnds) {
+TEST_F(OverlayWindowsTest, SlidersSetGravityAndVolumeAndOnlyTheVolumeStopsShortOfTheEnds) {
     start(true);
     GDI_Slider& gravity = *ui_->sliders[0];
+    EXPECT_EQ(gravity.offset_x, 128);  // full gravity, as the first frame set it
     const int gx = mid_x(gravity), gy = mid_y(gravity);
     xdotool("mousemove " + std::to_string(gx) + " " + std::to_string(gy) + " mousedown 1");
-    xdotool("mousemove " + std::to_string(gx + 30) + " " + std::to_string(gy + 3));
+    xdotool("mousemove " + std::to_string(gx - 30) + " " + std::to_string(gy + 3));
     xdotool("mouseup 1");
-    EXPECT_EQ(gravity.offset_x, 116);
-    EXPECT_NEAR(ragdoll_->gravity_factor, (72.0f / 84.0f - 0.5f) * 18.0f, 1e-5);
+    EXPECT_EQ(gravity.offset_x, 98);
+    EXPECT_NEAR(ragdoll_->gravity_factor, (54.0f / 84.0f - 0.5f) * 18.0f, 1e-5);
 
     GDI_Slider& volume = *ui_->sliders[1];
     const int vx = mid_x(volume), vy = mid_y(volume);
@@ -421,6 +423,102 @@ TEST_F(OverlayWindowsTest, SlidersSetGravityAndVolumeAndStopShortOfTheEnds) {
     settle();
     desktop_->position(volume.Handle(), &x, &y);
     EXPECT_EQ(x, ui_->panel.x + 45);
+}
+
+// The gravity handle shows the gravity in force: a click on it changes nothing, and a drag
+// reaches both ends of its track (reversed and full gravity).
+TEST_F(OverlayWindowsTest, TheGravityHandleShowsTheGravityAClickKeepsItAndADragReachesBothEnds) {
+    start(true);
+    GDI_Slider& gravity = *ui_->sliders[0];
+    ASSERT_EQ(ragdoll_->gravity_factor, 9.0f);
+    int x = 0, y = 0;
+    desktop_->position(gravity.Handle(), &x, &y);
+    EXPECT_EQ(x, ui_->panel.x + 128);
+    for (int i = 0; i < 3; ++i) {
+        click(mid_x(gravity), mid_y(gravity));
+        frames(30);
+        EXPECT_EQ(ragdoll_->gravity_factor, 9.0f) << "click " << i;
+        EXPECT_EQ(gravity.offset_x, 128);
+    }
+    EXPECT_EQ(App_State.physics_enabled, 1);  // a press on a control still wakes the world
+
+    struct Drag {
+        int dx;  // the cursor's move, far past the track's end
+        int offset;
+        float factor;
+    };
+    for (const Drag d : {Drag{-300, 44, -9.0f}, Drag{300, 128, 9.0f}, Drag{-42, 86, 0.0f}}) {
+        const int hx = mid_x(gravity), hy = mid_y(gravity);
+        xdotool("mousemove " + std::to_string(hx) + " " + std::to_string(hy) + " mousedown 1");
+        xdotool("mousemove " + std::to_string(hx + d.dx / 2) + " " + std::to_string(hy));
+        xdotool("mousemove " + std::to_string(hx + d.dx) + " " + std::to_string(hy));
+        xdotool("mouseup 1");
+        EXPECT_EQ(gravity.offset_x, d.offset) << d.dx;
+        EXPECT_EQ(ragdoll_->gravity_factor, d.factor) << d.dx;
+        settle();
+        desktop_->position(gravity.Handle(), &x, &y);
+        EXPECT_EQ(x, ui_->panel.x + d.offset) << d.dx;
+        // A click where it was let go keeps that gravity too.
+        click(mid_x(gravity), mid_y(gravity));
+        EXPECT_EQ(ragdoll_->gravity_factor, d.factor) << d.dx;
+    }
+}
+
+// "Off", then a plank that has not faded yet is dragged: its fade unmaps it and ends the
+// pointer grab, so its release never comes. It is let go there: after "on" it stays put
+// while the pointer moves with no button held, and its body left the world while hidden.
+TEST_F(OverlayWindowsTest, APlankFadedOutWhileDraggedIsLetGo) {
+    start(true);
+    click(mid_x(*ui_->buttons[2]), mid_y(*ui_->buttons[2]));  // obstacles on
+    for (int i = 0; i < 100 && ui_->obstacles_hidden; ++i) frame();
+    ASSERT_EQ(ui_->obstacles_hidden, 0);
+    GDI_BASE& plank = *ui_->obstacles[9];  // the last to fade: shown, and on top of the heap
+    settle();
+    ASSERT_TRUE(desktop_->viewable(plank.Handle()));
+
+    click(mid_x(*ui_->buttons[3]), mid_y(*ui_->buttons[3]));  // obstacles off
+    ASSERT_EQ(ui_->obstacle_fade_out, 1);
+    ASSERT_TRUE(plank.alpha != 0);
+    const int x0 = plank.x, px = mid_x(plank), py = mid_y(plank);
+    xdotool("mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1");
+    ASSERT_EQ(plank.pressed, 1) << "the press did not reach the plank";
+    int cx = px, cy = py;
+    for (int i = 0; i < 40 && plank.alpha != 0; ++i) {
+        cx += 6;
+        cy += 4;
+        xdotool("mousemove " + std::to_string(cx) + " " + std::to_string(cy));
+    }
+    ASSERT_EQ(plank.alpha, 0) << "the plank did not fade while dragged";
+    EXPECT_EQ(plank.pressed, 0);
+    const int let_go_x = plank.x, let_go_y = plank.y;
+    EXPECT_GT(let_go_x, x0);  // it was dragged before its fade
+    for (int i = 0; i < 100 && !ui_->obstacles_hidden; ++i) frame();
+    ASSERT_EQ(ui_->obstacles_hidden, 1);
+    xdotool("mousemove " + std::to_string(cx + 50) + " " + std::to_string(cy + 30));
+    EXPECT_EQ(body_x(plank.id), -10000.0f);  // no body following the pointer unseen
+    xdotool("mouseup 1");
+
+    click(mid_x(*ui_->buttons[2]), mid_y(*ui_->buttons[2]));  // obstacles on
+    for (int i = 0; i < 100 && ui_->obstacles_hidden; ++i) frame();
+    ASSERT_EQ(ui_->obstacles_hidden, 0);
+    for (int step = 1; step <= 8; ++step)
+        xdotool("mousemove " + std::to_string(cx - 40 * step) + " " + std::to_string(cy + 20 * step));
+    frames(10);
+    settle();
+    EXPECT_EQ(plank.pressed, 0);
+    EXPECT_EQ(plank.x, let_go_x);
+    EXPECT_EQ(plank.y, let_go_y);
+    int x = 0, y = 0;
+    desktop_->position(plank.Handle(), &x, &y);
+    EXPECT_EQ(x, let_go_x);
+    EXPECT_EQ(y, let_go_y);
+    EXPECT_TRUE(desktop_->viewable(plank.Handle()));
+    // And it can be dragged again.
+    xdotool("mousemove " + std::to_string(mid_x(plank)) + " " + std::to_string(mid_y(plank)) + " mousedown 1");
+    xdotool("mousemove " + std::to_string(mid_x(plank) + 25) + " " + std::to_string(mid_y(plank) + 10));
+    xdotool("mouseup 1");
+    EXPECT_EQ(plank.x, let_go_x + 25);
+    EXPECT_EQ(plank.pressed, 0);
 }
 
 TEST_F(OverlayWindowsTest, TheWebButtonOpensTheHomePage) {

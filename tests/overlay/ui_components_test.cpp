@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -42,9 +43,13 @@ TEST_F(OverlayTest, MakesThePanelAndItsWidgetsHiddenAtTheirPlaces) {
     }
     for (int i = 0; i < kSliderCount; ++i) {
         const GDI_Slider& sl = *ui->sliders[i];
-        EXPECT_EQ(sl.x, ui->panel.x + 86);
+        // The gravity handle shows the full gravity in force at the track's right end; the
+        // volume handle starts in the middle of its track.
+        const int start = i == 0 ? 128 : 86;
+        EXPECT_EQ(sl.offset_x, start) << sl.id;
+        EXPECT_EQ(sl.x, ui->panel.x + start) << sl.id;
         EXPECT_EQ(sl.y, ui->panel.y + (i == 0 ? 190 : 228));
-        EXPECT_EQ(sl.value, 0.5f);
+        EXPECT_EQ(sl.value, i == 0 ? 1.0f : 0.5f);
         EXPECT_EQ(sl.minimum, 44);
         EXPECT_EQ(sl.maximum, 128);
     }
@@ -341,21 +346,20 @@ TEST_F(OverlayTest, DraggingThePanelKeepsItsButtonsAndSlidersInPlace) {
     }
 }
 
-TEST_F(OverlayTest, SliderHandlesFollowTheCursorButNeverReachTheEnds) {
+TEST_F(OverlayTest, TheVolumeHandleFollowsTheCursorButNeverReachesTheEnds) {
     struct Case {
-        int slider;
         int step, steps;  // cursor pixels per frame
         int offset;       // where the handle ends
     };
     const Case cases[] = {
-        {0, 1, 30, 116}, {0, 3, 40, 125},   // right, stopping short of the end (128)
-        {0, 1, 60, 127}, {0, -1, 60, 45},   // as far as it goes: one pixel inside the ends
-        {1, 200, 1, 86},                    // one jump beyond the end is refused
-        {1, -2, 20, 46},
+        {1, 30, 116}, {3, 40, 125},   // right, stopping short of the end (128)
+        {1, 60, 127}, {-1, 60, 45},   // as far as it goes: one pixel inside the ends
+        {200, 1, 86},                 // one jump beyond the end is refused
+        {-2, 20, 46},
     };
     for (const Case& c : cases) {
         make();
-        GDI_Slider& sl = *ui->sliders[c.slider];
+        GDI_Slider& sl = *ui->sliders[1];
         cursor_x = sl.x + 9;
         cursor_y = sl.y + 12;
         press(sl);
@@ -364,7 +368,7 @@ TEST_F(OverlayTest, SliderHandlesFollowTheCursorButNeverReachTheEnds) {
             frames(1);
         }
         release(sl);
-        EXPECT_EQ(sl.offset_x, c.offset) << c.slider << " " << c.step << " " << c.steps;
+        EXPECT_EQ(sl.offset_x, c.offset) << c.step << " " << c.steps;
         EXPECT_FLOAT_EQ(sl.value, (c.offset - 44) / 84.0f);
         EXPECT_EQ(window_of(sl).x, ui->panel.x + c.offset);
         EXPECT_GT(sl.value, 0.0f);
@@ -372,7 +376,70 @@ TEST_F(OverlayTest, SliderHandlesFollowTheCursorButNeverReachTheEnds) {
     }
 }
 
-TEST_F(OverlayTest, TheGravitySliderSetsTheRagdollsGravityWhilePressed) {
+// The gravity handle reaches both ends of its track however fast the cursor goes, and
+// waits at an end until the cursor comes back over the track.
+TEST_F(OverlayTest, TheGravityHandleReachesBothEnds) {
+    struct Case {
+        std::vector<int> steps;  // cursor pixels, one move per frame
+        int offset;              // where the handle ends
+        float gravity;           // and the gravity it set
+    };
+    const Case cases[] = {
+        {{-30}, 98, (54.0f / 84 - 0.5f) * 18},
+        {{-84}, 44, -9.0f},                       // exactly to the left end
+        {{-200}, 44, -9.0f},                      // one jump beyond it stops there
+        {{-10, -10, -10, -10, -10, -10, -10, -10, -10}, 44, -9.0f},
+        {{-200, 100, 20}, 48, (4.0f / 84 - 0.5f) * 18},  // back 120 pixels: 116 of overshoot first
+        {{-84, 84}, 128, 9.0f},                   // and back to the right end
+        {{-20, 200}, 128, 9.0f},
+        {{-42}, 86, 0.0f},                        // the middle is weightless
+    };
+    for (const Case& c : cases) {
+        make();
+        frames(1);
+        GDI_Slider& sl = *ui->sliders[0];
+        ASSERT_EQ(sl.offset_x, 128);
+        cursor_x = sl.x + 9;
+        cursor_y = sl.y + 12;
+        press(sl);
+        std::string trace;
+        for (int step : c.steps) {
+            cursor_x += step;
+            frames(1);
+            trace += std::to_string(step) + " ";
+        }
+        EXPECT_EQ(sl.offset_x, c.offset) << trace;
+        EXPECT_EQ(window_of(sl).x, ui->panel.x + c.offset) << trace;
+        EXPECT_NEAR(ragdoll->gravity_factor, c.gravity, 1e-5) << trace;
+        release(sl);
+        frames(2);
+        EXPECT_EQ(sl.offset_x, c.offset) << trace;  // it stays where the gravity puts it
+        ragdoll->SetGravityFactor(9.0f);
+    }
+}
+
+TEST_F(OverlayTest, AClickOnTheGravityHandleLeavesTheGravityAndTheHandle) {
+    // The frame loop's full gravity, then gravities set elsewhere (a restored setting): the
+    // handle shows each, and a press held for a while without a move changes nothing.
+    for (float gravity : {9.0f, 0.0f, -9.0f, 5.3f, -2.75f, 1.0f}) {
+        make();
+        ragdoll->SetGravityFactor(gravity);
+        frames(1);
+        GDI_Slider& sl = *ui->sliders[0];
+        const int shown = gravity_slider_offset(sl, gravity);
+        EXPECT_EQ(sl.offset_x, shown) << gravity;
+        cursor_x = sl.x + 9;
+        cursor_y = sl.y + 12;
+        press(sl);
+        frames(30);
+        release(sl);
+        frames(2);
+        EXPECT_EQ(ragdoll->gravity_factor, gravity);
+        EXPECT_EQ(sl.offset_x, shown) << gravity;
+    }
+}
+
+TEST_F(OverlayTest, TheGravityHandleSetsTheRagdollsGravityWhileDraggedAndShowsItAfter) {
     make();
     GDI_Slider& gravity = *ui->sliders[0];
     frames(10);
@@ -381,8 +448,8 @@ TEST_F(OverlayTest, TheGravitySliderSetsTheRagdollsGravityWhilePressed) {
     cursor_y = gravity.y + 12;
     press(gravity);
     frames(1);
-    EXPECT_EQ(ragdoll->gravity_factor, 0.0f);  // the middle of the track: weightless
-    cursor_x += 30;                            // offset 116: value 72 / 84
+    EXPECT_EQ(ragdoll->gravity_factor, 9.0f);
+    cursor_x -= 12;  // offset 116: value 72 / 84
     frames(1);
     const float k = (72.0f / 84.0f - 0.5f) * 18.0f;
     EXPECT_NEAR(ragdoll->gravity_factor, k, 1e-5);
@@ -390,10 +457,20 @@ TEST_F(OverlayTest, TheGravitySliderSetsTheRagdollsGravityWhilePressed) {
     cursor_x -= 60;  // offset 56: upward gravity
     frames(1);
     EXPECT_NEAR(ragdoll->gravity_factor, (12.0f / 84.0f - 0.5f) * 18.0f, 1e-5);
+    cursor_x += 28;  // offset 84, in the dead zone: weightless, the handle where it was let go
+    frames(1);
+    EXPECT_EQ(ragdoll->gravity_factor, 0.0f);
+    EXPECT_EQ(gravity.offset_x, 84);
     release(gravity);
+    frames(1);
+    EXPECT_EQ(gravity.offset_x, 86);  // then in the middle, where weightlessness is shown
+    // Gravity set elsewhere moves the handle; the cursor does not, while it is not pressed.
     ragdoll->SetGravityFactor(9.0f);
+    cursor_x -= 50;
     frames(5);
     EXPECT_EQ(ragdoll->gravity_factor, 9.0f);
+    EXPECT_EQ(gravity.offset_x, 128);
+    EXPECT_EQ(window_of(gravity).x, ui->panel.x + 128);
 }
 
 TEST(SliderFormulas, VolumeForHandleOffsets) {
@@ -456,6 +533,88 @@ TEST_F(OverlayTest, ADraggedPlankCarriesItsBodyToTheRayPointOfItsNewCentre) {
     EXPECT_EQ(plank.x, x0 + 400);
     EXPECT_EQ(plank.y, y0 + 250);
     EXPECT_EQ(window_of(plank).x, x0 + 400);
+}
+
+// A held widget whose window loses the pointer (hidden by a fade, or taken back by the
+// window system) never gets its release: it is let go, and the cursor then moves alone.
+TEST_F(OverlayTest, AHeldWidgetWhoseWindowLosesThePointerIsLetGo) {
+    enum class Loss { obstacles_off, minimize, taken_back };
+    struct Case {
+        const char* what;
+        std::function<GDI_BASE&(UI_Components&)> widget;
+        Loss loss;
+    };
+    const Case cases[] = {
+        {"the last plank, faded out by \"off\"", [](UI_Components& u) -> GDI_BASE& { return *u.obstacles[9]; },
+         Loss::obstacles_off},
+        {"a disc, faded out by \"off\"", [](UI_Components& u) -> GDI_BASE& { return *u.obstacles[3]; },
+         Loss::obstacles_off},
+        {"the gravity handle, hidden by minimize", [](UI_Components& u) -> GDI_BASE& { return *u.sliders[0]; },
+         Loss::minimize},
+        {"the panel, hidden by minimize", [](UI_Components& u) -> GDI_BASE& { return u.panel; }, Loss::minimize},
+        {"a plank, taken back", [](UI_Components& u) -> GDI_BASE& { return *u.obstacles[6]; }, Loss::taken_back},
+        {"the volume handle, taken back", [](UI_Components& u) -> GDI_BASE& { return *u.sliders[1]; },
+         Loss::taken_back},
+        {"the panel, taken back", [](UI_Components& u) -> GDI_BASE& { return u.panel; }, Loss::taken_back},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_overlay_state(App_State, 1280, 800);
+        App_State.last_gravity_level = App_State.gravity_level;
+        make();
+        App_State.fade_in = 1;
+        App_State.fade_level = 0.0f;
+        for (int i = 0; i < 200 && App_State.fade_in; ++i) fade_frame(this, *ui);
+        show_obstacles();
+        frames(80);
+        GDI_BASE& w = c.widget(*ui);
+        const auto held = [&] { return &w == &ui->panel ? ui->panel_drag : w.pressed; };
+        if (c.loss != Loss::taken_back) {
+            GDI_Button& button = *ui->buttons[c.loss == Loss::obstacles_off ? 3 : 1];
+            press(button);
+            release(button);
+        }
+        cursor_x = static_cast<int>(w.CentreX());
+        cursor_y = static_cast<int>(w.CentreY());
+        press(w);
+        ASSERT_EQ(held(), 1);
+        // Dragged until its window is hidden, or for a while before the pointer is taken.
+        for (int i = 0; i < 200 && window_of(w).shown && (c.loss != Loss::taken_back || i < 10); ++i) {
+            cursor_x -= 1;
+            cursor_y += 1;
+            fade_frame(this, *ui);
+        }
+        if (c.loss == Loss::taken_back) window_of(w).captured = false;
+        fade_frame(this, *ui);
+        EXPECT_EQ(held(), 0);
+        EXPECT_FALSE(window_of(w).captured);
+
+        // The button goes up somewhere else, and the cursor moves on: the widget stays.
+        const int x = w.x, y = w.y;
+        const float gravity = ragdoll->gravity_factor;
+        for (int i = 0; i < 90; ++i) {
+            cursor_x += 4;
+            cursor_y -= 2;
+            fade_frame(this, *ui);
+        }
+        EXPECT_EQ(w.x, x);
+        EXPECT_EQ(w.y, y);
+        EXPECT_EQ(ragdoll->gravity_factor, gravity);
+        if (c.loss == Loss::obstacles_off) {
+            EXPECT_EQ(ui->obstacles_hidden, 1);
+            EXPECT_EQ(body_position(w.id).x, kAway);  // no body left behind, unseen
+            // "On" brings it back where it was let go; still the cursor moves alone.
+            show_obstacles();
+            for (int i = 0; i < 30; ++i) {
+                cursor_x += 4;
+                fade_frame(this, *ui);
+            }
+            EXPECT_EQ(w.x, x);
+            EXPECT_TRUE(window_of(w).shown);
+            const D3DXVECTOR3 want = ray_point(w.CentreX(), w.CentreY());
+            EXPECT_NEAR(body_position(w.id).x, want.x, 1e-3);
+        }
+    }
 }
 
 // The ragdoll dropped onto plank 9 (nearly flat), left to come to rest, then the plank

@@ -89,6 +89,9 @@ public:
         if (alpha == 0) {
             if (mapped_) XUnmapWindow(d_, window_);
             mapped_ = false;
+            // The server ends a grab whose window stops being viewable, and tells the
+            // grabbing client nothing it listens for: the capture is over from here on.
+            captured_ = false;
             return;
         }
         if (x != x_ || y != y_) XMoveWindow(d_, window_, x, y);
@@ -103,14 +106,29 @@ public:
     }
 
     void CapturePointer() override {
-        XGrabPointer(d_, window_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                     GrabModeAsync, None, None, CurrentTime);
-        captured_ = true;
+        captured_ = XGrabPointer(d_, window_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     }
 
     void ReleasePointer() override {
-        XUngrabPointer(d_, CurrentTime);
+        // A grab already lost is not ours to end: the pointer may be held by another of
+        // this connection's windows by now (the character's).
+        if (captured_) XUngrabPointer(d_, CurrentTime);
         captured_ = false;
+    }
+
+    bool HoldsPointer() const override {
+        if (!captured_ || !mapped_) return false;
+        // Another client may have unmapped the window, or the server broken the grab; either
+        // way the grab is gone without a word to us. Asked only while a widget is held: the
+        // window must still be viewable and the left button, which pressed it, still down.
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(d_, window_, &attributes) || attributes.map_state != IsViewable) return false;
+        Window root = 0, child = 0;
+        int root_x = 0, root_y = 0, x = 0, y = 0;
+        unsigned int buttons = 0;
+        XQueryPointer(d_, window_, &root, &child, &root_x, &root_y, &x, &y, &buttons);
+        return (buttons & Button1Mask) != 0;
     }
 
 private:
