@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/system/whole_file.h"
+#include "framework/formats/image_file.h"
 
 namespace {
 
@@ -117,12 +117,7 @@ bool read_dds(const std::uint8_t* data, std::size_t size, TextureImages* out, st
 }
 
 bool read_dds_file(const std::string& path, TextureImages* out, std::string* error) {
-    std::vector<std::uint8_t> bytes;
-    std::string why;
-    if (read_whole_file(path, kMaxCubeFileBytes, &bytes, &why) != WholeFileStatus::read)
-        return fail(error, path + ": " + why);
-    if (!read_dds(bytes.data(), bytes.size(), out, &why)) return fail(error, path + ": " + why);
-    return true;
+    return read_image_file(path, kMaxCubeFileBytes, read_dds, out, error);
 }
 
 std::vector<std::uint8_t> write_dds(const TextureImages& images) {

@@ -1,10 +1,10 @@
 #include "framework/render/device_resource_cache.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "framework/render/resource_cache.h"
 #include "framework/render/texture_from_file.h"
+#include "framework/system/file_system.h"
 
 namespace {
 
@@ -22,23 +22,15 @@ ResourceCache<CubeTexture>& cube_textures() {
     return cache;
 }
 
-// One file reached by a relative and an absolute path is one object, made once.
-std::string canonical(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string result = resolved;
-    std::free(resolved);
-    return result;
-}
-
 // The cache's loader returns only the object; the result code and message come back here.
-// Keyed by device and path: objects of one device are no use on another.
+// Keyed by device and path: objects of one device are no use on another, and one file
+// reached by a relative and an absolute path is one object, made once.
 template <typename T, typename Make>
 HRESULT cached(ResourceCache<T>& cache, RenderDevice* device, const std::string& path, std::shared_ptr<T>* out,
                Make make) {
     if (!out) return E_INVALIDARG;
     HRESULT hr = S_OK;
-    const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(device)) + ":" + canonical(path);
+    const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(device)) + ":" + absolute_path(path);
     *out = cache.get(key, [&](const std::string&) {
         std::shared_ptr<T> made;
         hr = make(path, &made);

@@ -1,11 +1,10 @@
 #include "framework/render/texture_from_file.h"
 
 #include <cctype>
-#include <vector>
 
 #include "framework/formats/dds_reader.h"
+#include "framework/formats/image_file.h"
 #include "framework/formats/png_reader.h"
-#include "framework/system/whole_file.h"
 
 namespace {
 
@@ -44,45 +43,56 @@ bool read_texture_image(const std::string& name, const std::uint8_t* data, std::
 }
 
 bool read_texture_image_file(const std::string& path, TextureImages* out, std::string* error) {
-    std::vector<std::uint8_t> bytes;
-    std::string why;
     // Textures are flat images or cube maps; the larger limit holds for both.
-    if (read_whole_file(path, kMaxCubeFileBytes, &bytes, &why) != WholeFileStatus::read)
-        return fail(error, path + ": " + why);
-    if (!read_texture_image(path, bytes.data(), bytes.size(), out, &why)) return fail(error, path + ": " + why);
-    return true;
+    return read_image_file(path, kMaxCubeFileBytes,
+                           [&path](const std::uint8_t* data, std::size_t size, TextureImages* images, std::string* why) {
+                               return read_texture_image(path, data, size, images, why);
+                           },
+                           out, error);
 }
 
-HRESULT CreateTextureFromFile(RenderDevice* device, const std::string& path, std::shared_ptr<Texture>* out,
-                              std::string* error) {
+namespace {
+
+// What tells a flat texture's file from a cube map's, and how the device makes each.
+template <class T>
+struct TextureFileKind {
+    int faces;
+    const char* name;         // "texture"
+    const char* wrong_faces;  // the complaint when the file holds the other kind
+    HRESULT (RenderDevice::*create)(const TextureImages&, std::shared_ptr<T>*);
+};
+
+template <class T>
+HRESULT create_from_file(RenderDevice* device, const std::string& path, std::shared_ptr<T>* out, std::string* error,
+                         const TextureFileKind<T>& kind) {
     if (!device || !out) {
-        fail(error, path + ": no rendering device to hold the texture");
+        fail(error, path + ": no rendering device to hold the " + kind.name);
         return E_INVALIDARG;
     }
     TextureImages images;
     if (!read_texture_image_file(path, &images, error)) return E_FAIL;
-    if (images.faces != 1) {
-        fail(error, path + ": a cube map where a flat texture was expected");
+    if (images.faces != kind.faces) {
+        fail(error, path + ": " + kind.wrong_faces);
         return E_FAIL;
     }
-    HRESULT hr = device->CreateTexture(images, out);
-    if (FAILED(hr)) fail(error, path + ": the device refused the texture");
+    HRESULT hr = (device->*kind.create)(images, out);
+    if (FAILED(hr)) fail(error, path + ": the device refused the " + kind.name);
     return hr;
+}
+
+constexpr TextureFileKind<Texture> kFlatTexture{1, "texture", "a cube map where a flat texture was expected",
+                                                &RenderDevice::CreateTexture};
+constexpr TextureFileKind<CubeTexture> kCubeTexture{6, "cube texture", "not a cube map",
+                                                    &RenderDevice::CreateCubeTexture};
+
+}  // namespace
+
+HRESULT CreateTextureFromFile(RenderDevice* device, const std::string& path, std::shared_ptr<Texture>* out,
+                              std::string* error) {
+    return create_from_file(device, path, out, error, kFlatTexture);
 }
 
 HRESULT CreateCubeTextureFromFile(RenderDevice* device, const std::string& path, std::shared_ptr<CubeTexture>* out,
                                   std::string* error) {
-    if (!device || !out) {
-        fail(error, path + ": no rendering device to hold the cube texture");
-        return E_INVALIDARG;
-    }
-    TextureImages images;
-    if (!read_texture_image_file(path, &images, error)) return E_FAIL;
-    if (images.faces != 6) {
-        fail(error, path + ": not a cube map");
-        return E_FAIL;
-    }
-    HRESULT hr = device->CreateCubeTexture(images, out);
-    if (FAILED(hr)) fail(error, path + ": the device refused the cube texture");
-    return hr;
+    return create_from_file(device, path, out, error, kCubeTexture);
 }

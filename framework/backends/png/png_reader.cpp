@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/system/whole_file.h"
+#include "framework/formats/image_file.h"
 
 namespace {
 
@@ -85,10 +85,5 @@ bool read_png(const std::uint8_t* data, std::size_t size, TextureImages* out, st
 }
 
 bool read_png_file(const std::string& path, TextureImages* out, std::string* error) {
-    std::vector<std::uint8_t> bytes;
-    std::string why;
-    if (read_whole_file(path, kMaxImageFileBytes, &bytes, &why) != WholeFileStatus::read)
-        return fail(error, path + ": " + why);
-    if (!read_png(bytes.data(), bytes.size(), out, &why)) return fail(error, path + ": " + why);
-    return true;
+    return read_image_file(path, kMaxImageFileBytes, read_png, out, error);
 }
