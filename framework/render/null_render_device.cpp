@@ -54,9 +54,6 @@ NullRenderDevice::NullRenderDevice() {
     caps.hardware_transform_and_lighting = true;
     caps.post_pixel_shader_blending = true;
     caps.renderer = "null";
-    D3DXMatrixIdentity(&world);
-    D3DXMatrixIdentity(&view);
-    D3DXMatrixIdentity(&projection);
 }
 
 HRESULT NullRenderDevice::CreateMeshBuffer(std::uint32_t vertex_count, std::uint32_t index_count,
@@ -145,53 +142,9 @@ void NullRenderDevice::SetProgram(ShaderProgram* p, const PassState&) { program 
 
 void NullRenderDevice::SetUniforms(const UniformValue*, std::size_t count) { uniform_uploads += static_cast<int>(count); }
 
-void NullRenderDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DXMATRIX* matrix) {
-    if (!matrix) return;
-    if (state == D3DTS_WORLD) world = *matrix;
-    if (state == D3DTS_VIEW) view = *matrix;
-    if (state == D3DTS_PROJECTION) projection = *matrix;
-}
-
-void NullRenderDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DXMATRIX* matrix) const {
-    if (!matrix) return;
-    *matrix = state == D3DTS_WORLD ? world : state == D3DTS_VIEW ? view : projection;
-}
-
-HRESULT NullRenderDevice::SetLight(int index, const D3DLIGHT9* light) {
-    if (index < 0 || index >= kMaxLights || !light) return E_INVALIDARG;
-    lights[index] = *light;
-    return S_OK;
-}
-
-HRESULT NullRenderDevice::LightEnable(int index, bool enable) {
-    if (index < 0 || index >= kMaxLights) return E_INVALIDARG;
-    light_enabled[index] = enable;
-    return S_OK;
-}
-
-void NullRenderDevice::SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) {
-    if (state >= 0 && state < D3DRS_COUNT) render_states[state] = value;
-}
-
-std::uint32_t NullRenderDevice::GetRenderState(D3DRENDERSTATETYPE state) const {
-    return state >= 0 && state < D3DRS_COUNT ? render_states[state] : 0;
-}
-
 HRESULT NullRenderDevice::SetTexture(int stage, BaseTexture* t) {
     if (stage != 0) return E_INVALIDARG;
     texture = t;
-    return S_OK;
-}
-
-HRESULT NullRenderDevice::SetTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type, std::uint32_t value) {
-    if (stage != 0 || type < 0 || type >= D3DTSS_COUNT) return E_INVALIDARG;
-    stage_states[type] = value;
-    return S_OK;
-}
-
-HRESULT NullRenderDevice::SetSamplerState(int sampler, D3DSAMPLERSTATETYPE type, std::uint32_t value) {
-    if (sampler != 0 || type < 0 || type >= D3DSAMP_COUNT) return E_INVALIDARG;
-    sampler_states[type] = value;
     return S_OK;
 }
 

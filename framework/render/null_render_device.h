@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "framework/render/render_device.h"
+#include "framework/render/stateful_render_device.h"
 
-class NullRenderDevice final : public RenderDevice {
+class NullRenderDevice final : public StatefulRenderDevice {
 public:
     NullRenderDevice();
     const DeviceCaps& GetCaps() const override { return caps; }
@@ -28,27 +28,14 @@ public:
     void SetProgram(ShaderProgram* program, const PassState& state) override;
     void SetUniforms(const UniformValue* values, std::size_t count) override;
 
-    void SetTransform(D3DTRANSFORMSTATETYPE state, const D3DXMATRIX* matrix) override;
-    void GetTransform(D3DTRANSFORMSTATETYPE state, D3DXMATRIX* matrix) const override;
-    HRESULT SetLight(int index, const D3DLIGHT9* light) override;
-    HRESULT LightEnable(int index, bool enable) override;
-    void SetMaterial(const D3DMATERIAL9* material) override { if (material) this->material = *material; }
-    void SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) override;
-    std::uint32_t GetRenderState(D3DRENDERSTATETYPE state) const override;
     HRESULT SetTexture(int stage, BaseTexture* texture) override;
-    HRESULT SetTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type, std::uint32_t value) override;
-    HRESULT SetSamplerState(int sampler, D3DSAMPLERSTATETYPE type, std::uint32_t value) override;
     HRESULT DrawIndexed(MeshBuffer* mesh, std::uint32_t first_index, std::uint32_t index_count) override;
 
     // What the tests look at.
     DeviceCaps caps;
-    D3DXMATRIX world, view, projection;
-    D3DLIGHT9 lights[kMaxLights];
-    bool light_enabled[kMaxLights] = {};
-    D3DMATERIAL9 material;
-    std::uint32_t render_states[D3DRS_COUNT] = {};
-    std::uint32_t stage_states[D3DTSS_COUNT] = {};
-    std::uint32_t sampler_states[D3DSAMP_COUNT] = {};
+    using StatefulRenderDevice::world, StatefulRenderDevice::view, StatefulRenderDevice::projection;
+    using StatefulRenderDevice::lights, StatefulRenderDevice::light_enabled, StatefulRenderDevice::material;
+    using StatefulRenderDevice::render_states, StatefulRenderDevice::stage_states, StatefulRenderDevice::sampler_states;
     BaseTexture* texture = nullptr;
     ShaderProgram* program = nullptr;
     int draw_calls = 0;

@@ -44,13 +44,39 @@ void release_object(const std::shared_ptr<GlContextShare>& share, Kind kind, GLu
     if (eglGetCurrentContext() == share->context) share->delete_pending();
 }
 
-class GlMeshBuffer final : public MeshBuffer {
+// A device object holding GL names, which it gives back to the context when it goes.
+template <class Base>
+class GlOwned : public Base {
 public:
-    explicit GlMeshBuffer(std::shared_ptr<GlContextShare> share) : share_(std::move(share)) {}
+    explicit GlOwned(std::shared_ptr<GlContextShare> share) : share_(std::move(share)) {}
+
+protected:
+    void release(Kind kind, GLuint name) const { release_object(share_, kind, name); }
+
+private:
+    std::shared_ptr<GlContextShare> share_;
+};
+
+// One that holds a single name.
+template <class Base, Kind kKind>
+class GlNamed final : public GlOwned<Base> {
+public:
+    using GlOwned<Base>::GlOwned;
+    ~GlNamed() override { this->release(kKind, name); }
+    GLuint name = 0;
+};
+
+using GlTexture2D = GlNamed<Texture, Kind::Texture>;
+using GlCubeTexture = GlNamed<CubeTexture, Kind::Texture>;
+using GlProgram = GlNamed<ShaderProgram, Kind::Program>;
+
+class GlMeshBuffer final : public GlOwned<MeshBuffer> {
+public:
+    using GlOwned::GlOwned;
     ~GlMeshBuffer() override {
-        release_object(share_, Kind::VertexArray, vao);
-        release_object(share_, Kind::Buffer, vbo);
-        release_object(share_, Kind::Buffer, ebo);
+        release(Kind::VertexArray, vao);
+        release(Kind::Buffer, vbo);
+        release(Kind::Buffer, ebo);
     }
     HRESULT SetVertices(std::uint32_t first, const Vertex32* vertices, std::uint32_t count) override {
         if (!vertices || first > vertex_count || count > vertex_count - first) return E_INVALIDARG;
@@ -69,53 +95,17 @@ public:
         return S_OK;
     }
     GLuint vao = 0, vbo = 0, ebo = 0;
-
-private:
-    std::shared_ptr<GlContextShare> share_;
 };
 
-class GlTexture2D final : public Texture {
+class GlRenderTarget final : public GlOwned<RenderTarget> {
 public:
-    explicit GlTexture2D(std::shared_ptr<GlContextShare> share) : share_(std::move(share)) {}
-    ~GlTexture2D() override { release_object(share_, Kind::Texture, name); }
-    GLuint name = 0;
-
-private:
-    std::shared_ptr<GlContextShare> share_;
-};
-
-class GlCubeTexture final : public CubeTexture {
-public:
-    explicit GlCubeTexture(std::shared_ptr<GlContextShare> share) : share_(std::move(share)) {}
-    ~GlCubeTexture() override { release_object(share_, Kind::Texture, name); }
-    GLuint name = 0;
-
-private:
-    std::shared_ptr<GlContextShare> share_;
-};
-
-class GlRenderTarget final : public RenderTarget {
-public:
-    explicit GlRenderTarget(std::shared_ptr<GlContextShare> share) : share_(std::move(share)) {}
+    using GlOwned::GlOwned;
     ~GlRenderTarget() override {
-        release_object(share_, Kind::Framebuffer, framebuffer);
-        release_object(share_, Kind::Renderbuffer, color);
-        release_object(share_, Kind::Renderbuffer, depth);
+        release(Kind::Framebuffer, framebuffer);
+        release(Kind::Renderbuffer, color);
+        release(Kind::Renderbuffer, depth);
     }
     GLuint framebuffer = 0, color = 0, depth = 0;
-
-private:
-    std::shared_ptr<GlContextShare> share_;
-};
-
-class GlProgram final : public ShaderProgram {
-public:
-    explicit GlProgram(std::shared_ptr<GlContextShare> share) : share_(std::move(share)) {}
-    ~GlProgram() override { release_object(share_, Kind::Program, name); }
-    GLuint name = 0;
-
-private:
-    std::shared_ptr<GlContextShare> share_;
 };
 
 bool images_fit(const TextureImages& images, int faces) {
@@ -297,26 +287,23 @@ bool GlDevice::init(std::string* error) {
     // and culling are unchanged: GL negates the area sign with it).
     if (clip_control_) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
 
-    D3DXMatrixIdentity(&world_);
-    D3DXMatrixIdentity(&view_);
-    D3DXMatrixIdentity(&projection_);
     // The usual defaults of a fresh device.
-    render_states_[D3DRS_ZENABLE] = 1;
-    render_states_[D3DRS_ZWRITEENABLE] = 1;
-    render_states_[D3DRS_CULLMODE] = D3DCULL_CCW;
-    render_states_[D3DRS_LIGHTING] = 1;
-    render_states_[D3DRS_DITHERENABLE] = 0;
-    render_states_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-    render_states_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-    stage_states_[D3DTSS_COLOROP] = D3DTOP_MODULATE;
-    stage_states_[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-    stage_states_[D3DTSS_COLORARG2] = D3DTA_CURRENT;
-    stage_states_[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
-    stage_states_[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-    stage_states_[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-    sampler_states_[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
-    sampler_states_[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-    material_.Diffuse = {1, 1, 1, 1};
+    render_states[D3DRS_ZENABLE] = 1;
+    render_states[D3DRS_ZWRITEENABLE] = 1;
+    render_states[D3DRS_CULLMODE] = D3DCULL_CCW;
+    render_states[D3DRS_LIGHTING] = 1;
+    render_states[D3DRS_DITHERENABLE] = 0;
+    render_states[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    render_states[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    stage_states[D3DTSS_COLOROP] = D3DTOP_MODULATE;
+    stage_states[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    stage_states[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    stage_states[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+    stage_states[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    stage_states[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    sampler_states[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+    sampler_states[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+    material.Diffuse = {1, 1, 1, 1};
 
     if (!create_own_objects(error)) {
         share_.reset();
@@ -638,58 +625,10 @@ void GlDevice::SetUniforms(const UniformValue* values, std::size_t count) {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DXMATRIX* matrix) {
-    if (!matrix) return;
-    if (state == D3DTS_WORLD) world_ = *matrix;
-    else if (state == D3DTS_VIEW) view_ = *matrix;
-    else if (state == D3DTS_PROJECTION) projection_ = *matrix;
-}
-
-void GlDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DXMATRIX* matrix) const {
-    if (!matrix) return;
-    *matrix = state == D3DTS_WORLD ? world_ : state == D3DTS_VIEW ? view_ : projection_;
-}
-
-HRESULT GlDevice::SetLight(int index, const D3DLIGHT9* light) {
-    if (index < 0 || index >= kMaxLights || !light) return E_INVALIDARG;
-    lights_[index] = *light;
-    return S_OK;
-}
-
-HRESULT GlDevice::LightEnable(int index, bool enable) {
-    if (index < 0 || index >= kMaxLights) return E_INVALIDARG;
-    light_enabled_[index] = enable;
-    return S_OK;
-}
-
-void GlDevice::SetMaterial(const D3DMATERIAL9* material) {
-    if (material) material_ = *material;
-}
-
-void GlDevice::SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) {
-    if (state >= 0 && state < D3DRS_COUNT) render_states_[state] = value;
-}
-
-std::uint32_t GlDevice::GetRenderState(D3DRENDERSTATETYPE state) const {
-    return state >= 0 && state < D3DRS_COUNT ? render_states_[state] : 0;
-}
-
 HRESULT GlDevice::SetTexture(int stage, BaseTexture* texture) {
     if (stage != 0) return E_INVALIDARG;
     if (texture && texture->IsCube()) return E_INVALIDARG;
     stage_texture_ = texture;
-    return S_OK;
-}
-
-HRESULT GlDevice::SetTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type, std::uint32_t value) {
-    if (stage != 0 || type < 0 || type >= D3DTSS_COUNT) return E_INVALIDARG;
-    stage_states_[type] = value;
-    return S_OK;
-}
-
-HRESULT GlDevice::SetSamplerState(int sampler, D3DSAMPLERSTATETYPE type, std::uint32_t value) {
-    if (sampler != 0 || type < 0 || type >= D3DSAMP_COUNT) return E_INVALIDARG;
-    sampler_states_[type] = value;
     return S_OK;
 }
 
@@ -698,30 +637,30 @@ bool GlDevice::prepare_fixed_function() {
     const GLuint p = static_cast<GlProgram*>(fixed_program_.get())->name;
     glUseProgram(p);
     PassState state;
-    state.cull = static_cast<D3DCULL>(render_states_[D3DRS_CULLMODE]);
-    state.depth_test = render_states_[D3DRS_ZENABLE] != 0;
-    state.depth_write = render_states_[D3DRS_ZWRITEENABLE] != 0;
-    state.blend = render_states_[D3DRS_ALPHABLENDENABLE] != 0;
-    state.src_blend = static_cast<D3DBLEND>(render_states_[D3DRS_SRCBLEND]);
-    state.dest_blend = static_cast<D3DBLEND>(render_states_[D3DRS_DESTBLEND]);
+    state.cull = static_cast<D3DCULL>(render_states[D3DRS_CULLMODE]);
+    state.depth_test = render_states[D3DRS_ZENABLE] != 0;
+    state.depth_write = render_states[D3DRS_ZWRITEENABLE] != 0;
+    state.blend = render_states[D3DRS_ALPHABLENDENABLE] != 0;
+    state.src_blend = static_cast<D3DBLEND>(render_states[D3DRS_SRCBLEND]);
+    state.dest_blend = static_cast<D3DBLEND>(render_states[D3DRS_DESTBLEND]);
     apply_pass_state(state);
 
     D3DXMATRIX view_projection;
-    D3DXMatrixMultiply(&view_projection, &view_, &projection_);
-    glUniformMatrix4fv(ff_.world, 1, GL_FALSE, &world_.m[0][0]);
+    D3DXMatrixMultiply(&view_projection, &view, &projection);
+    glUniformMatrix4fv(ff_.world, 1, GL_FALSE, &world.m[0][0]);
     glUniformMatrix4fv(ff_.view_projection, 1, GL_FALSE, &view_projection.m[0][0]);
-    glUniform1i(ff_.lighting, render_states_[D3DRS_LIGHTING] != 0);
-    glUniform1i(ff_.normalize, render_states_[D3DRS_NORMALIZENORMALS] != 0);
+    glUniform1i(ff_.lighting, render_states[D3DRS_LIGHTING] != 0);
+    glUniform1i(ff_.normalize, render_states[D3DRS_NORMALIZENORMALS] != 0);
     GLfloat directions[kMaxLights * 3], diffuse[kMaxLights * 4];
     int count = 0;
     for (int i = 0; i < kMaxLights; ++i) {
-        if (!light_enabled_[i] || lights_[i].Type != D3DLIGHT_DIRECTIONAL) continue;
-        D3DXVECTOR3 d = lights_[i].Direction;
+        if (!light_enabled[i] || lights[i].Type != D3DLIGHT_DIRECTIONAL) continue;
+        D3DXVECTOR3 d = lights[i].Direction;
         D3DXVec3Normalize(&d, &d);
         directions[count * 3 + 0] = d.x;
         directions[count * 3 + 1] = d.y;
         directions[count * 3 + 2] = d.z;
-        const D3DCOLORVALUE& c = lights_[i].Diffuse;
+        const D3DCOLORVALUE& c = lights[i].Diffuse;
         diffuse[count * 4 + 0] = c.r;
         diffuse[count * 4 + 1] = c.g;
         diffuse[count * 4 + 2] = c.b;
@@ -734,27 +673,27 @@ bool GlDevice::prepare_fixed_function() {
         glUniform4fv(ff_.light_diffuse, count, diffuse);
     }
     auto color4 = [](GLint at, const D3DCOLORVALUE& c) { glUniform4f(at, c.r, c.g, c.b, c.a); };
-    color4(ff_.material_diffuse, material_.Diffuse);
-    color4(ff_.material_ambient, material_.Ambient);
-    color4(ff_.material_emissive, material_.Emissive);
+    color4(ff_.material_diffuse, material.Diffuse);
+    color4(ff_.material_ambient, material.Ambient);
+    color4(ff_.material_emissive, material.Emissive);
     float ambient[4];
-    color_of(render_states_[D3DRS_AMBIENT], ambient);
+    color_of(render_states[D3DRS_AMBIENT], ambient);
     glUniform4fv(ff_.ambient, 1, ambient);
-    glUniform3i(ff_.color_stage, static_cast<GLint>(stage_states_[D3DTSS_COLOROP]),
-                static_cast<GLint>(stage_states_[D3DTSS_COLORARG1]), static_cast<GLint>(stage_states_[D3DTSS_COLORARG2]));
-    glUniform3i(ff_.alpha_stage, static_cast<GLint>(stage_states_[D3DTSS_ALPHAOP]),
-                static_cast<GLint>(stage_states_[D3DTSS_ALPHAARG1]), static_cast<GLint>(stage_states_[D3DTSS_ALPHAARG2]));
+    glUniform3i(ff_.color_stage, static_cast<GLint>(stage_states[D3DTSS_COLOROP]),
+                static_cast<GLint>(stage_states[D3DTSS_COLORARG1]), static_cast<GLint>(stage_states[D3DTSS_COLORARG2]));
+    glUniform3i(ff_.alpha_stage, static_cast<GLint>(stage_states[D3DTSS_ALPHAOP]),
+                static_cast<GLint>(stage_states[D3DTSS_ALPHAARG1]), static_cast<GLint>(stage_states[D3DTSS_ALPHAARG2]));
 
     auto* t = dynamic_cast<GlTexture2D*>(stage_texture_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t ? t->name : white_texture_);
-    const bool point_min = sampler_states_[D3DSAMP_MINFILTER] == D3DTEXF_POINT;
+    const bool point_min = sampler_states[D3DSAMP_MINFILTER] == D3DTEXF_POINT;
     const bool mipmapped = t && t->levels > 1;
     glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER,
                         mipmapped ? (point_min ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR)
                                   : (point_min ? GL_NEAREST : GL_LINEAR));
     glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER,
-                        sampler_states_[D3DSAMP_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
+                        sampler_states[D3DSAMP_MAGFILTER] == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
     glBindSampler(0, sampler_);
     glUniform1i(ff_.texture, 0);
     return true;

@@ -11,7 +11,7 @@
 
 #include "framework/backends/gl/egl_context.h"
 #include "framework/backends/gl/gl_api.h"
-#include "framework/render/render_device.h"
+#include "framework/render/stateful_render_device.h"
 
 // The device on the best EGL display there is, current on the calling thread; null with
 // the reason in error when none can be made. A DeviceFactory.
@@ -31,7 +31,7 @@ struct GlContextShare {
     void delete_pending();  // with the context current
 };
 
-class GlDevice final : public RenderDevice {
+class GlDevice final : public StatefulRenderDevice {
 public:
     GlDevice() = default;
     ~GlDevice() override;
@@ -57,16 +57,7 @@ public:
     void SetProgram(ShaderProgram* program, const PassState& state) override;
     void SetUniforms(const UniformValue* values, std::size_t count) override;
 
-    void SetTransform(D3DTRANSFORMSTATETYPE state, const D3DXMATRIX* matrix) override;
-    void GetTransform(D3DTRANSFORMSTATETYPE state, D3DXMATRIX* matrix) const override;
-    HRESULT SetLight(int index, const D3DLIGHT9* light) override;
-    HRESULT LightEnable(int index, bool enable) override;
-    void SetMaterial(const D3DMATERIAL9* material) override;
-    void SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value) override;
-    std::uint32_t GetRenderState(D3DRENDERSTATETYPE state) const override;
     HRESULT SetTexture(int stage, BaseTexture* texture) override;
-    HRESULT SetTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type, std::uint32_t value) override;
-    HRESULT SetSamplerState(int sampler, D3DSAMPLERSTATETYPE type, std::uint32_t value) override;
     HRESULT DrawIndexed(MeshBuffer* mesh, std::uint32_t first_index, std::uint32_t index_count) override;
 
 private:
@@ -102,13 +93,6 @@ private:
     // State
     ShaderProgram* program_ = nullptr;  // null: fixed function
     RenderTarget* scene_target_ = nullptr;
-    D3DXMATRIX world_, view_, projection_;
-    D3DLIGHT9 lights_[kMaxLights];
-    bool light_enabled_[kMaxLights] = {};
-    D3DMATERIAL9 material_;
-    std::uint32_t render_states_[D3DRS_COUNT] = {};
-    std::uint32_t stage_states_[D3DTSS_COUNT] = {};
-    std::uint32_t sampler_states_[D3DSAMP_COUNT] = {};
     BaseTexture* stage_texture_ = nullptr;
     std::vector<std::uint32_t> readback_;
 };
