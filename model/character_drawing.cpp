@@ -71,24 +71,26 @@ void draw_container(RenderDevice* device, MeshContainer* c, const CharacterDrawI
     }
 }
 
-}  // namespace
-
-void CCharacterMesh::ComposeAnimated(MeshFrame* frame, const D3DXMATRIX* parent) {
-    walk_frames(frame, [parent](MeshFrame* f, MeshFrame* p) {
+// Each frame's combined matrix of one chain: its local one times its parent's combined one,
+// the top frame's times parent (when given).
+void compose_chain(MeshFrame* frame, const D3DXMATRIX* parent, D3DXMATRIX MeshFrame::*local,
+                   D3DXMATRIX MeshFrame::*combined) {
+    walk_frames(frame, [=](MeshFrame* f, MeshFrame* p) {
         if (p)
-            f->combined = f->TransformationMatrix * p->combined;
+            f->*combined = f->*local * p->*combined;
         else
-            f->combined = parent ? f->TransformationMatrix * *parent : f->TransformationMatrix;
+            f->*combined = parent ? f->*local * *parent : f->*local;
     });
 }
 
+}  // namespace
+
+void CCharacterMesh::ComposeAnimated(MeshFrame* frame, const D3DXMATRIX* parent) {
+    compose_chain(frame, parent, &MeshFrame::TransformationMatrix, &MeshFrame::combined);
+}
+
 void CCharacterMesh::ComposePose(MeshFrame* frame, const D3DXMATRIX* parent) {
-    walk_frames(frame, [parent](MeshFrame* f, MeshFrame* p) {
-        if (p)
-            f->pose_combined = f->pose_local * p->pose_combined;
-        else
-            f->pose_combined = parent ? f->pose_local * *parent : f->pose_local;
-    });
+    compose_chain(frame, parent, &MeshFrame::pose_local, &MeshFrame::pose_combined);
 }
 
 void CCharacterMesh::CopyAnimatedToPose(MeshFrame* frame) {

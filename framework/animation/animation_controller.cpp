@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "framework/animation/animation_data.h"
 #include "framework/animation/animation_set_keyframed.h"
@@ -112,34 +113,33 @@ HRESULT ID3DXAnimationController::GetTrackAnimationSet(unsigned track, ID3DXAnim
     return S_OK;
 }
 
-HRESULT ID3DXAnimationController::SetTrackEnable(unsigned track, int enable) {
+template <class Field>
+HRESULT ID3DXAnimationController::set_track_field(unsigned track, Field D3DXTRACK_DESC::*field, Field value) {
     if (!valid_track(track)) return E_INVALIDARG;
-    tracks_[track].desc.Enable = enable ? 1 : 0;
+    if constexpr (std::is_floating_point_v<Field>)
+        if (!std::isfinite(value)) return E_INVALIDARG;
+    tracks_[track].desc.*field = value;
     return S_OK;
+}
+
+HRESULT ID3DXAnimationController::SetTrackEnable(unsigned track, int enable) {
+    return set_track_field(track, &D3DXTRACK_DESC::Enable, enable ? 1 : 0);
 }
 
 HRESULT ID3DXAnimationController::SetTrackPosition(unsigned track, double position) {
-    if (!valid_track(track) || !std::isfinite(position)) return E_INVALIDARG;
-    tracks_[track].desc.Position = position;
-    return S_OK;
+    return set_track_field(track, &D3DXTRACK_DESC::Position, position);
 }
 
 HRESULT ID3DXAnimationController::SetTrackSpeed(unsigned track, float speed) {
-    if (!valid_track(track) || !std::isfinite(speed)) return E_INVALIDARG;
-    tracks_[track].desc.Speed = speed;
-    return S_OK;
+    return set_track_field(track, &D3DXTRACK_DESC::Speed, speed);
 }
 
 HRESULT ID3DXAnimationController::SetTrackWeight(unsigned track, float weight) {
-    if (!valid_track(track) || !std::isfinite(weight)) return E_INVALIDARG;
-    tracks_[track].desc.Weight = weight;
-    return S_OK;
+    return set_track_field(track, &D3DXTRACK_DESC::Weight, weight);
 }
 
 HRESULT ID3DXAnimationController::SetTrackPriority(unsigned track, D3DXPRIORITY_TYPE priority) {
-    if (!valid_track(track)) return E_INVALIDARG;
-    tracks_[track].desc.Priority = priority;
-    return S_OK;
+    return set_track_field(track, &D3DXTRACK_DESC::Priority, priority);
 }
 
 HRESULT ID3DXAnimationController::SetTrackDesc(unsigned track, const D3DXTRACK_DESC* desc) {
@@ -163,55 +163,40 @@ HRESULT ID3DXAnimationController::SetPriorityBlend(float blend) {
     return S_OK;
 }
 
-D3DXEVENTHANDLE ID3DXAnimationController::add_event(unsigned track, Event e) {
-    if (!valid_track(track) || !std::isfinite(e.start) || !std::isfinite(e.duration) || !std::isfinite(e.target))
-        return 0;
-    e.duration = std::max(0.0, e.duration);
+D3DXEVENTHANDLE ID3DXAnimationController::add_event(unsigned track, EventKind kind, double start, double target,
+                                                    double duration, D3DXTRANSITION_TYPE transition) {
+    if (!valid_track(track) || !std::isfinite(start) || !std::isfinite(duration) || !std::isfinite(target)) return 0;
+    Event e;
+    e.kind = kind;
+    e.start = start;
+    e.duration = std::max(0.0, duration);
+    e.transition = transition;
+    e.target = target;
     e.handle = next_event_++;
     if (next_event_ == 0) next_event_ = 1;
     std::vector<Event>& events = tracks_[track].events;
     auto at = std::upper_bound(events.begin(), events.end(), e.start,
-                               [](double start, const Event& x) { return start < x.start; });
+                               [](double at_time, const Event& x) { return at_time < x.start; });
     events.insert(at, e);
     return e.handle;
 }
 
 D3DXEVENTHANDLE ID3DXAnimationController::KeyTrackEnable(unsigned track, int enable, double start_time) {
-    Event e;
-    e.kind = EventKind::enable;
-    e.start = start_time;
-    e.target = enable ? 1.0 : 0.0;
-    return add_event(track, e);
+    return add_event(track, EventKind::enable, start_time, enable ? 1.0 : 0.0);
 }
 
 D3DXEVENTHANDLE ID3DXAnimationController::KeyTrackPosition(unsigned track, double position, double start_time) {
-    Event e;
-    e.kind = EventKind::position;
-    e.start = start_time;
-    e.target = position;
-    return add_event(track, e);
+    return add_event(track, EventKind::position, start_time, position);
 }
 
 D3DXEVENTHANDLE ID3DXAnimationController::KeyTrackSpeed(unsigned track, float speed, double start_time,
                                                         double duration, D3DXTRANSITION_TYPE transition) {
-    Event e;
-    e.kind = EventKind::speed;
-    e.start = start_time;
-    e.duration = duration;
-    e.transition = transition;
-    e.target = speed;
-    return add_event(track, e);
+    return add_event(track, EventKind::speed, start_time, speed, duration, transition);
 }
 
 D3DXEVENTHANDLE ID3DXAnimationController::KeyTrackWeight(unsigned track, float weight, double start_time,
                                                          double duration, D3DXTRANSITION_TYPE transition) {
-    Event e;
-    e.kind = EventKind::weight;
-    e.start = start_time;
-    e.duration = duration;
-    e.transition = transition;
-    e.target = weight;
-    return add_event(track, e);
+    return add_event(track, EventKind::weight, start_time, weight, duration, transition);
 }
 
 HRESULT ID3DXAnimationController::UnkeyEvent(D3DXEVENTHANDLE event) {

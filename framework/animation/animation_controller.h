@@ -126,8 +126,12 @@ private:
 
     ~ID3DXAnimationController();
     bool valid_track(unsigned track) const { return track < tracks_.size(); }
+    // One field of a track's description; a number must be finite.
+    template <class Field>
+    HRESULT set_track_field(unsigned track, Field D3DXTRACK_DESC::*field, Field value);
     void map_outputs(Track& t) const;
-    D3DXEVENTHANDLE add_event(unsigned track, Event e);
+    D3DXEVENTHANDLE add_event(unsigned track, EventKind kind, double start, double target, double duration = 0,
+                              D3DXTRANSITION_TYPE transition = D3DXTRANSITION_LINEAR);
     void run_events(Track& t, double now);
     void fire_callbacks(unsigned track, double from, double to, ID3DXAnimationCallbackHandler* handler) const;
     void sample_track(Track& t) const;

@@ -54,13 +54,19 @@ D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, con
     return out;
 }
 
-D3DXVECTOR3* D3DXVec3Project(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DVIEWPORT9* vp,
-                             const D3DXMATRIX* proj, const D3DXMATRIX* view, const D3DXMATRIX* world) {
+// world x view x projection, a missing one counting as the identity.
+static D3DXMATRIX world_view_projection(const D3DXMATRIX* proj, const D3DXMATRIX* view, const D3DXMATRIX* world) {
     D3DXMATRIX m;
     D3DXMatrixIdentity(&m);
     if (world) m = m * *world;
     if (view) m = m * *view;
     if (proj) m = m * *proj;
+    return m;
+}
+
+D3DXVECTOR3* D3DXVec3Project(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DVIEWPORT9* vp,
+                             const D3DXMATRIX* proj, const D3DXMATRIX* view, const D3DXMATRIX* world) {
+    const D3DXMATRIX m = world_view_projection(proj, view, world);
     D3DXVECTOR3 c;
     D3DXVec3TransformCoord(&c, v, &m);
     *out = D3DXVECTOR3(vp->X + (1.0f + c.x) * vp->Width * 0.5f, vp->Y + (1.0f - c.y) * vp->Height * 0.5f,
@@ -70,11 +76,7 @@ D3DXVECTOR3* D3DXVec3Project(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DVI
 
 D3DXVECTOR3* D3DXVec3Unproject(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DVIEWPORT9* vp,
                                const D3DXMATRIX* proj, const D3DXMATRIX* view, const D3DXMATRIX* world) {
-    D3DXMATRIX m;
-    D3DXMatrixIdentity(&m);
-    if (world) m = m * *world;
-    if (view) m = m * *view;
-    if (proj) m = m * *proj;
+    const D3DXMATRIX m = world_view_projection(proj, view, world);
     D3DXMATRIX inv;
     if (!D3DXMatrixInverse(&inv, nullptr, &m)) return nullptr;
     float depth = vp->MaxZ - vp->MinZ;
@@ -113,54 +115,46 @@ D3DXMATRIX* D3DXMatrixTranspose(D3DXMATRIX* out, const D3DXMATRIX* m) {
     return out;
 }
 
+// Entry (r, c) of the adjugate: the minor of a without row c and column r, expanded down
+// its first column and signed by r + c. The sign goes on each term rather than on the sum,
+// so that a zero keeps the sign the written-out expansion gives it.
+static double adjugate_entry(const double a[4][4], int r, int c) {
+    int row[3], col[3];
+    for (int i = 0, n = 0; i < 4; ++i)
+        if (i != c) row[n++] = i;
+    for (int i = 0, n = 0; i < 4; ++i)
+        if (i != r) col[n++] = i;
+    // Row i of the first column times rows j and k of the other two, straight or crossed.
+    auto term = [&](int i, int j, int k, bool crossed) {
+        return a[row[i]][col[0]] * a[row[j]][col[crossed ? 2 : 1]] * a[row[k]][col[crossed ? 1 : 2]];
+    };
+    const double t0 = term(0, 1, 2, false), t1 = term(0, 1, 2, true), t2 = term(1, 0, 2, false),
+                 t3 = term(1, 0, 2, true), t4 = term(2, 0, 1, false), t5 = term(2, 0, 1, true);
+    return (r + c) % 2 ? -t0 + t1 + t2 - t3 - t4 + t5 : t0 - t1 - t2 + t3 + t4 - t5;
+}
+
+// The adjugate into inv (row-major) and the determinant.
 static double cofactor_det(const double a[4][4], double inv[16]) {
-    const double* m = &a[0][0];
-    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
-             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
-             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
-             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
-              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
-             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
-             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
-             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
-              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
-             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
-             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
-              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
-              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
-             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
-             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
-              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-    return m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) inv[r * 4 + c] = adjugate_entry(a, r, c);
+    return a[0][0] * inv[0] + a[0][1] * inv[4] + a[0][2] * inv[8] + a[0][3] * inv[12];
+}
+
+// Both work in doubles: a product of three floats is then rounded once.
+static void widen(const D3DXMATRIX* m, double a[4][4]) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) a[i][j] = m->m[i][j];
 }
 
 float D3DXMatrixDeterminant(const D3DXMATRIX* m) {
     double a[4][4], inv[16];
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) a[i][j] = m->m[i][j];
+    widen(m, a);
     return static_cast<float>(cofactor_det(a, inv));
 }
 
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* determinant, const D3DXMATRIX* m) {
     double a[4][4], inv[16];
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) a[i][j] = m->m[i][j];
+    widen(m, a);
     double det = cofactor_det(a, inv);
     if (determinant) *determinant = static_cast<float>(det);
     if (det == 0.0 || !std::isfinite(det)) return nullptr;
@@ -171,18 +165,12 @@ D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* determinant, const D3DXMAT
 }
 
 D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* out, float x, float y, float z) {
-    D3DXMatrixIdentity(out);
-    out->_41 = x;
-    out->_42 = y;
-    out->_43 = z;
+    *out = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1);
     return out;
 }
 
 D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float x, float y, float z) {
-    D3DXMatrixIdentity(out);
-    out->_11 = x;
-    out->_22 = y;
-    out->_33 = z;
+    *out = D3DXMATRIX(x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -66,44 +67,39 @@ HRESULT ID3DXMesh::GetDevice(RenderDevice** device) const {
     return S_OK;
 }
 
-HRESULT ID3DXMesh::LockVertexBuffer(std::uint32_t flags, void** data) {
+// A lock hands out the buffer; unlocking one that was locked for writing marks the
+// content changed.
+template <class P>
+static HRESULT lock_buffer(std::type_identity_t<P>* buffer, std::uint32_t flags, bool* write_locked, P** data) {
     if (!data) return E_INVALIDARG;
-    *data = vertices_.data();
-    vb_write_locked_ = (flags & D3DLOCK_READONLY) == 0;
+    *data = buffer;
+    *write_locked = (flags & D3DLOCK_READONLY) == 0;
     return S_OK;
 }
 
-HRESULT ID3DXMesh::UnlockVertexBuffer() {
-    if (vb_write_locked_) ++version_;
-    vb_write_locked_ = false;
+static HRESULT unlock_buffer(bool* write_locked, std::uint64_t* version) {
+    if (*write_locked) ++*version;
+    *write_locked = false;
     return S_OK;
 }
+
+HRESULT ID3DXMesh::LockVertexBuffer(std::uint32_t flags, void** data) {
+    return lock_buffer(vertices_.data(), flags, &vb_write_locked_, data);
+}
+
+HRESULT ID3DXMesh::UnlockVertexBuffer() { return unlock_buffer(&vb_write_locked_, &version_); }
 
 HRESULT ID3DXMesh::LockIndexBuffer(std::uint32_t flags, void** data) {
-    if (!data) return E_INVALIDARG;
-    *data = indices_.data();
-    ib_write_locked_ = (flags & D3DLOCK_READONLY) == 0;
-    return S_OK;
+    return lock_buffer(indices_.data(), flags, &ib_write_locked_, data);
 }
 
-HRESULT ID3DXMesh::UnlockIndexBuffer() {
-    if (ib_write_locked_) ++version_;
-    ib_write_locked_ = false;
-    return S_OK;
-}
+HRESULT ID3DXMesh::UnlockIndexBuffer() { return unlock_buffer(&ib_write_locked_, &version_); }
 
 HRESULT ID3DXMesh::LockAttributeBuffer(std::uint32_t flags, std::uint32_t** data) {
-    if (!data) return E_INVALIDARG;
-    *data = attributes_.data();
-    attr_write_locked_ = (flags & D3DLOCK_READONLY) == 0;
-    return S_OK;
+    return lock_buffer(attributes_.data(), flags, &attr_write_locked_, data);
 }
 
-HRESULT ID3DXMesh::UnlockAttributeBuffer() {
-    if (attr_write_locked_) ++version_;
-    attr_write_locked_ = false;
-    return S_OK;
-}
+HRESULT ID3DXMesh::UnlockAttributeBuffer() { return unlock_buffer(&attr_write_locked_, &version_); }
 
 HRESULT ID3DXMesh::GetAttributeTable(D3DXATTRIBUTERANGE* table, std::uint32_t* size) const {
     if (!size) return E_INVALIDARG;
