@@ -113,12 +113,9 @@ public:
         if (text_.size() > kMaxEffectFileBytes) return fail(0, "the file is larger than 1 MiB");
         if (text_.find('\0') != std::string_view::npos) return fail(0, "the file holds NUL bytes; it is not text");
         bool seen_header = false;
-        std::string_view line;
-        while (next_line(&line)) {
-            std::vector<std::string> w;
-            std::string why;
-            if (!split_words(line, &w, &why)) return fail(line_no_, why);
-            if (w.empty()) continue;
+        std::vector<std::string> w;
+        Statement got;
+        while ((got = next_statement(&w)) == Statement::read) {
             if (!seen_header) {
                 if (w.size() != 2 || w[0] != "effect") return fail(line_no_, "the file does not start with \"effect 1\"");
                 if (w[1] != "1") return fail(line_no_, "unknown effect format version \"" + w[1] + "\"");
@@ -131,6 +128,7 @@ public:
                                             : fail(line_no_, "unknown statement \"" + w[0] + "\"");
             if (!ok) return false;
         }
+        if (got == Statement::bad) return false;
         if (!seen_header) return fail(line_no_, "the file does not start with \"effect 1\"");
         if (desc_.techniques.empty()) return fail(line_no_, "the effect has no technique");
         for (const EffectTechniqueDecl& t : desc_.techniques)
@@ -153,6 +151,23 @@ private:
         pos_ = end + 1;
         ++line_no_;
         return true;
+    }
+
+    enum class Statement { read, end_of_text, bad };
+
+    // The words of the next line that holds any; bad, with the error set, at a line that
+    // cannot be split.
+    Statement next_statement(std::vector<std::string>* words) {
+        std::string_view line;
+        while (next_line(&line)) {
+            std::string why;
+            if (!split_words(line, words, &why)) {
+                fail(line_no_, why);
+                return Statement::bad;
+            }
+            if (!words->empty()) return Statement::read;
+        }
+        return Statement::end_of_text;
     }
 
     bool fail(int line, const std::string& what) {
@@ -262,12 +277,9 @@ private:
         EffectTechniqueDecl t;
         t.name = w[1];
         const int opened = line_no_;
-        std::string_view line;
-        while (next_line(&line)) {
-            std::vector<std::string> words;
-            std::string why;
-            if (!split_words(line, &words, &why)) return fail(line_no_, why);
-            if (words.empty()) continue;
+        std::vector<std::string> words;
+        Statement got;
+        while ((got = next_statement(&words)) == Statement::read) {
             if (words[0] == "endtechnique" && words.size() == 1) {
                 if (t.passes.empty()) return fail(line_no_, "the technique \"" + t.name + "\" has no pass");
                 desc_.techniques.push_back(std::move(t));
@@ -281,6 +293,7 @@ private:
             if (!pass_body(&p)) return false;
             t.passes.push_back(std::move(p));
         }
+        if (got == Statement::bad) return false;
         return fail(opened, "the technique \"" + w[1] + "\" has no \"endtechnique\"");
     }
 
@@ -293,12 +306,9 @@ private:
 
     bool pass_body(EffectPassDecl* p) {
         const int opened = line_no_;
-        std::string_view line;
-        while (next_line(&line)) {
-            std::vector<std::string> w;
-            std::string why;
-            if (!split_words(line, &w, &why)) return fail(line_no_, why);
-            if (w.empty()) continue;
+        std::vector<std::string> w;
+        Statement got;
+        while ((got = next_statement(&w)) == Statement::read) {
             const std::string& key = w[0];
             if (key == "endpass" && w.size() == 1) {
                 if (p->vertex_blocks.empty() || p->fragment_blocks.empty())
@@ -343,6 +353,7 @@ private:
                 return fail(line_no_, "unknown pass setting \"" + key + "\"");
             }
         }
+        if (got == Statement::bad) return false;
         return fail(opened, "the pass \"" + p->name + "\" has no \"endpass\"");
     }
 

@@ -11,20 +11,16 @@ DeviceFramework::DeviceFramework(DeviceFactory factory) : factory_(factory) {}
 DeviceFramework::~DeviceFramework() { Shutdown(exit_code_); }
 
 void DeviceFramework::SetCallbackDeviceCreated(DeviceCreatedCallback callback, void* user_context) {
-    created_ = callback;
-    created_user_ = user_context;
+    created_ = {callback, user_context};
 }
 void DeviceFramework::SetCallbackDeviceReset(DeviceResetCallback callback, void* user_context) {
-    reset_ = callback;
-    reset_user_ = user_context;
+    reset_ = {callback, user_context};
 }
 void DeviceFramework::SetCallbackDeviceLost(DeviceLostCallback callback, void* user_context) {
-    lost_ = callback;
-    lost_user_ = user_context;
+    lost_ = {callback, user_context};
 }
 void DeviceFramework::SetCallbackDeviceDestroyed(DeviceDestroyedCallback callback, void* user_context) {
-    destroyed_ = callback;
-    destroyed_user_ = user_context;
+    destroyed_ = {callback, user_context};
 }
 
 HRESULT DeviceFramework::Init(bool, bool, bool show_messages, bool) {
@@ -72,15 +68,14 @@ HRESULT DeviceFramework::CreateDevice(bool windowed, int suggested_width, int su
     settings_ = settings;
     device_ = std::move(device);
 
-    HRESULT hr = created_ ? created_(device_.get(), created_user_) : S_OK;
+    HRESULT hr = created_.call ? created_.call(device_.get(), created_.user) : S_OK;
     objects_created_ = true;  // even when partly: "destroyed" releases what was made
     if (FAILED(hr)) {
         report(device_messages::kCreatingObjectsFailed);
         release_device();
         return hr;
     }
-    hr = reset_ ? reset_(device_.get(), reset_user_) : S_OK;
-    objects_reset_ = true;
+    hr = reset_objects();
     if (FAILED(hr)) {
         report(device_messages::kResettingObjectsFailed);
         release_device();
@@ -89,15 +84,24 @@ HRESULT DeviceFramework::CreateDevice(bool windowed, int suggested_width, int su
     return S_OK;
 }
 
+HRESULT DeviceFramework::reset_objects() {
+    const HRESULT hr = reset_.call ? reset_.call(device_.get(), reset_.user) : S_OK;
+    objects_reset_ = true;  // even when partly: "lost" releases what was made
+    return hr;
+}
+
+void DeviceFramework::lose_objects() {
+    if (objects_reset_ && lost_.call) lost_.call(lost_.user);
+    objects_reset_ = false;
+}
+
 HRESULT DeviceFramework::ResetDevice() {
     if (!device_) return E_FAIL;
     HRESULT hr;
     {
         DeviceCurrentScope current(device_.get());
-        if (objects_reset_ && lost_) lost_(lost_user_);
-        objects_reset_ = false;
-        hr = reset_ ? reset_(device_.get(), reset_user_) : S_OK;
-        objects_reset_ = true;
+        lose_objects();
+        hr = reset_objects();
     }
     if (FAILED(hr)) {
         report(device_messages::kResettingObjectsFailed);
@@ -109,9 +113,8 @@ HRESULT DeviceFramework::ResetDevice() {
 void DeviceFramework::release_device() {
     if (!device_) return;
     bool current = device_->MakeCurrent();
-    if (objects_reset_ && lost_) lost_(lost_user_);
-    objects_reset_ = false;
-    if (objects_created_ && destroyed_) destroyed_(destroyed_user_);
+    lose_objects();
+    if (objects_created_ && destroyed_.call) destroyed_.call(destroyed_.user);
     objects_created_ = false;
     if (current) device_->ReleaseCurrent();
     device_.reset();

@@ -79,6 +79,9 @@ public:
 private:
     void report(const char* message) const;
     void release_device();
+    // The reset callback; the lost one only after a reset.
+    HRESULT reset_objects();
+    void lose_objects();
 
     DeviceFactory factory_;
     std::unique_ptr<RenderDevice> device_;
@@ -88,12 +91,14 @@ private:
     bool objects_reset_ = false;
     int exit_code_ = 0;
 
-    DeviceCreatedCallback created_ = nullptr;
-    DeviceResetCallback reset_ = nullptr;
-    DeviceLostCallback lost_ = nullptr;
-    DeviceDestroyedCallback destroyed_ = nullptr;
-    void* created_user_ = nullptr;
-    void* reset_user_ = nullptr;
-    void* lost_user_ = nullptr;
-    void* destroyed_user_ = nullptr;
+    // A callback with the context it was set with.
+    template <class Function>
+    struct Callback {
+        Function call = nullptr;
+        void* user = nullptr;
+    };
+    Callback<DeviceCreatedCallback> created_;
+    Callback<DeviceResetCallback> reset_;
+    Callback<DeviceLostCallback> lost_;
+    Callback<DeviceDestroyedCallback> destroyed_;
 };

@@ -38,11 +38,15 @@ private:
     bool fail(const std::string& what);
     void warn(const std::string& what) { doc_.warnings.push_back(what + " (" + lx_.where() + ")"); }
 
-    bool read_uint(std::uint32_t* v, const char* what);
-    bool read_float(float* v, const char* what);
+    // The next number into whichever of whole and real is given.
+    bool read_number(std::uint32_t* whole, float* real, const char* what);
+    bool read_uint(std::uint32_t* v, const char* what) { return read_number(v, nullptr, what); }
+    bool read_float(float* v, const char* what) { return read_number(nullptr, v, what); }
     bool read_floats(float* v, int n, const char* what);
     bool read_string(std::string* s, const char* what);
     bool read_count(std::uint32_t* n, std::uint64_t values_per_item, const char* what);
+    // A count, then that many vectors of three numbers.
+    bool read_vectors(std::vector<D3DXVECTOR3>* out, const char* count_what, const char* what);
 
     bool open_object(const std::string& id, std::optional<std::string>* name);
     bool close_object() { --depth_; return true; }
@@ -91,26 +95,16 @@ bool Parser::fail(const std::string& what) {
     return false;
 }
 
-bool Parser::read_uint(std::uint32_t* v, const char* what) {
+bool Parser::read_number(std::uint32_t* whole, float* real, const char* what) {
     double number;
     std::int64_t integer;
     if (lx_.next_number(&number, &integer)) {
-        *v = static_cast<std::uint32_t>(integer);
+        if (whole) *whole = static_cast<std::uint32_t>(integer);
+        if (real) *real = static_cast<float>(number);
         return true;
     }
     if (lx_.peek().kind == XTokenKind::Error) return fail(lx_.error());
-    return fail(std::string("expected a whole number for ") + what);
-}
-
-bool Parser::read_float(float* v, const char* what) {
-    double number;
-    std::int64_t integer;
-    if (lx_.next_number(&number, &integer)) {
-        *v = static_cast<float>(number);
-        return true;
-    }
-    if (lx_.peek().kind == XTokenKind::Error) return fail(lx_.error());
-    return fail(std::string("expected a number for ") + what);
+    return fail(std::string(whole ? "expected a whole number for " : "expected a number for ") + what);
 }
 
 bool Parser::read_floats(float* v, int n, const char* what) {
@@ -289,12 +283,18 @@ bool Parser::parse_faces(XFaceList* faces, std::uint32_t index_limit, bool check
     return true;
 }
 
+bool Parser::read_vectors(std::vector<D3DXVECTOR3>* out, const char* count_what, const char* what) {
+    std::uint32_t n = 0;
+    if (!read_count(&n, 3, count_what)) return false;
+    out->resize(n);
+    for (auto& v : *out)
+        if (!read_float(&v.x, what) || !read_float(&v.y, what) || !read_float(&v.z, what)) return false;
+    return true;
+}
+
 bool Parser::parse_mesh(XMeshData* m) {
-    std::uint32_t nv = 0;
-    if (!read_count(&nv, 3, "vertex count")) return false;
-    m->positions.resize(nv);
-    for (auto& p : m->positions)
-        if (!read_float(&p.x, "a vertex") || !read_float(&p.y, "a vertex") || !read_float(&p.z, "a vertex")) return false;
+    if (!read_vectors(&m->positions, "vertex count", "a vertex")) return false;
+    const auto nv = static_cast<std::uint32_t>(m->positions.size());
     if (!parse_faces(&m->faces, nv, true, "mesh faces")) return false;
     return parse_children(
         "a mesh",
@@ -311,11 +311,8 @@ bool Parser::parse_mesh(XMeshData* m) {
 }
 
 bool Parser::parse_normals(XMeshData* m) {
-    std::uint32_t nn = 0;
-    if (!read_count(&nn, 3, "normal count")) return false;
-    m->normals.resize(nn);
-    for (auto& n : m->normals)
-        if (!read_float(&n.x, "a normal") || !read_float(&n.y, "a normal") || !read_float(&n.z, "a normal")) return false;
+    if (!read_vectors(&m->normals, "normal count", "a normal")) return false;
+    const auto nn = static_cast<std::uint32_t>(m->normals.size());
     if (!parse_faces(&m->normal_faces, nn, false, "normal faces")) return false;
     bool fits = m->normal_faces.face_start == m->faces.face_start;
     for (std::uint32_t i : m->normal_faces.indices) fits = fits && i < nn;
