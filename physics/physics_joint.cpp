@@ -59,27 +59,6 @@ void PhysicsJoint::SetJointFrameB(const PhysicsFrame& local) {
     if (constraint_) build();
 }
 
-void PhysicsJoint::SetLowerLimit(float a) {
-    lower_ = a;
-    apply_limits();
-}
-void PhysicsJoint::SetUpperLimit(float a) {
-    upper_ = a;
-    apply_limits();
-}
-void PhysicsJoint::EnableLimit(bool yes) {
-    limit_on_ = yes;
-    apply_limits();
-}
-void PhysicsJoint::SetLowerLimit2(float a) {
-    lower2_ = a;
-    apply_limits();
-}
-void PhysicsJoint::EnableLimit2(bool yes) {
-    limit2_on_ = yes;
-    apply_limits();
-}
-
 // The epsilon becomes the constraint force mixing of the joint's anchor: 0 is rigid.
 void PhysicsJoint::SetEpsilon(float e) {
     epsilon_ = std::max(e, 0.0f);

@@ -42,11 +42,11 @@ public:
     PhysicsFrame GetJointFrameA() const { return frame_a_; }
     PhysicsFrame GetJointFrameB() const { return frame_b_; }
 
-    void SetLowerLimit(float a);
-    void SetUpperLimit(float a);
-    void EnableLimit(bool yes);
-    void SetLowerLimit2(float a);
-    void EnableLimit2(bool yes);
+    void SetLowerLimit(float a) { set_limit(&lower_, a); }
+    void SetUpperLimit(float a) { set_limit(&upper_, a); }
+    void EnableLimit(bool yes) { set_limit(&limit_on_, yes); }
+    void SetLowerLimit2(float a) { set_limit(&lower2_, a); }
+    void EnableLimit2(bool yes) { set_limit(&limit2_on_, yes); }
     float GetLowerLimit() const { return lower_; }
     float GetUpperLimit() const { return upper_; }
     float GetLowerLimit2() const { return lower2_; }
@@ -83,6 +83,12 @@ public:
 private:
     void build();
     void apply_limits();
+    // One of the limit settings, then all of them on the constraint.
+    template <class T>
+    void set_limit(T* setting, T value) {
+        *setting = value;
+        apply_limits();
+    }
     void apply_solver_settings();
 
     PhysicsSimulator* sim_;
