@@ -1,6 +1,9 @@
 #include "tools/gen_character/character_body.h"
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "tools/gen_character/skin_tiles.h"
 
@@ -21,6 +24,18 @@ SuperellipsoidShape solid(D3DXVECTOR3 centre, D3DXVECTOR3 radii, float e_vertica
     s.segments = segments;
     s.tile = tile;
     return s;
+}
+
+// A tube along path; radius takes the fraction of the length.
+TubeShape tube(std::vector<D3DXVECTOR3> path, std::function<float(float)> radius, int segments, int rings_per_unit,
+               const UvRect& tile) {
+    TubeShape t;
+    t.path = std::move(path);
+    t.radius = std::move(radius);
+    t.segments = segments;
+    t.rings_per_unit = rings_per_unit;
+    t.tile = tile;
+    return t;
 }
 
 // A solid whose north points along `up`, its front towards `front`.
@@ -80,22 +95,12 @@ void add_arm(MeshData& mesh, const Skeleton& s, const Side& side) {
     // joint at the arm's pivot; all of it rides on the clavicle.
     D3DXVECTOR3 pad(x * 1.9f, pivot.y, 0);
     add_superellipsoid(mesh, solid(pad, {0.62f, 0.6f, 0.62f}, 1, 1, 8, 14, skin_tiles::kTorso), rigid(side.clavicle));
-    TubeShape stub;
-    stub.path = {pad, pivot};
-    stub.radius = [](float) { return 0.26f; };
-    stub.segments = 10;
+    TubeShape stub = tube({pad, pivot}, [](float) { return 0.26f; }, 10, 6, skin_tiles::kLimb);
     stub.cap_start = stub.cap_end = false;
-    stub.tile = skin_tiles::kLimb;
     add_tube(mesh, stub, rigid(side.clavicle));
     add_superellipsoid(mesh, solid(pivot, {0.36f, 0.36f, 0.36f}, 1, 1, 8, 14, skin_tiles::kTorso), rigid(side.clavicle));
 
-    TubeShape arm;
-    arm.path = {pivot, elbow, wrist};
-    arm.radius = [](float s) { return 0.3f - 0.04f * s; };
-    arm.up = D3DXVECTOR3(0, 0, -1);
-    arm.segments = 10;
-    arm.rings_per_unit = 4;
-    arm.tile = skin_tiles::kLimb;
+    TubeShape arm = tube({pivot, elbow, wrist}, [](float s) { return 0.3f - 0.04f * s; }, 10, 4, skin_tiles::kLimb);
     arm.bend_from = elbow_at - 0.16f;
     arm.bend_to = elbow_at + 0.16f;
     add_tube(mesh, arm, [=](const D3DXVECTOR3&, float t) {
@@ -120,13 +125,8 @@ void add_leg(MeshData& mesh, const Skeleton& s, const Side& side) {
     float x = side.sign;
     D3DXVECTOR3 hip = position_of(s.frame(side.thigh).combined), knee = position_of(s.frame(side.shin).combined);
     D3DXVECTOR3 ankle = position_of(s.frame(side.foot).combined);
-    TubeShape leg;
-    leg.path = {hip + D3DXVECTOR3(0, -0.2f, 0), knee, ankle, ankle + D3DXVECTOR3(0, -0.35f, 0)};
-    leg.radius = [](float s) { return 0.44f - 0.07f * s; };
-    leg.up = D3DXVECTOR3(0, 0, -1);
-    leg.segments = 10;
-    leg.rings_per_unit = 5;
-    leg.tile = skin_tiles::kLimb;
+    TubeShape leg = tube({hip + D3DXVECTOR3(0, -0.2f, 0), knee, ankle, ankle + D3DXVECTOR3(0, -0.35f, 0)},
+                         [](float s) { return 0.44f - 0.07f * s; }, 10, 5, skin_tiles::kLimb);
     D3DXVECTOR3 a = knee - (hip + D3DXVECTOR3(0, -0.2f, 0)), b = ankle - knee;
     float la = D3DXVec3Length(&a), lb = D3DXVec3Length(&b);
     float knee_at = la / (la + lb + 0.35f);
@@ -139,26 +139,19 @@ void add_leg(MeshData& mesh, const Skeleton& s, const Side& side) {
 
     // Shorts' leg openings ride on the thighs, so a swinging leg stays covered.
     D3DXVECTOR3 thigh_axis = unit(knee - hip);
-    TubeShape cuff;
-    cuff.path = {hip + thigh_axis * 0.1f, hip + thigh_axis * 1.55f};
-    cuff.radius = [](float s) { return 0.66f - 0.05f * s; };
-    cuff.segments = 14;
-    cuff.rings_per_unit = 3;
-    cuff.tile = skin_tiles::kPants;
-    add_tube(mesh, cuff, rigid(side.thigh));
+    add_tube(mesh,
+             tube({hip + thigh_axis * 0.1f, hip + thigh_axis * 1.55f}, [](float s) { return 0.66f - 0.05f * s; }, 14, 3,
+                  skin_tiles::kPants),
+             rigid(side.thigh));
 
     // A big round shoe, toes to the front, flat sole, and a boot shaft round the shin.
     SuperellipsoidShape shoe = solid(D3DXVECTOR3(x * 1.55f, -5.68f, -0.5f), {1.1f, 0.62f, 1.55f}, 0.4f, 0.9f, 10, 24,
                                      skin_tiles::kShoe);
     add_superellipsoid(mesh, shoe, rigid(side.foot));
     D3DXVECTOR3 shin_axis = unit(ankle - knee);
-    TubeShape boot;
-    boot.path = {ankle - shin_axis * 0.05f, ankle - shin_axis * 1.2f};
-    boot.radius = [](float s) { return 0.6f + 0.08f * s * s; };
-    boot.segments = 14;
-    boot.rings_per_unit = 4;
+    TubeShape boot = tube({ankle - shin_axis * 0.05f, ankle - shin_axis * 1.2f},
+                          [](float s) { return 0.6f + 0.08f * s * s; }, 14, 4, skin_tiles::kAccent);
     boot.cap_start = false;
-    boot.tile = skin_tiles::kAccent;
     add_tube(mesh, boot, rigid(side.shin));
 }
 
@@ -193,22 +186,16 @@ MeshData build_character_body(const Skeleton& s, float detail) {
             D3DXVECTOR3(x, 0, 0), D3DXVECTOR3(0, 0, -1));
         add_superellipsoid(mesh, ear, rigid(kHead));
     }
-    TubeShape stalk;
-    stalk.path = {D3DXVECTOR3(0, 6.8f, 0.05f), D3DXVECTOR3(0, 7.25f, 0.05f)};
-    stalk.radius = [](float) { return 0.07f; };
-    stalk.segments = 6;
-    stalk.tile = skin_tiles::kLimb;
-    add_tube(mesh, stalk, rigid(kAntenna));
+    add_tube(mesh,
+             tube({D3DXVECTOR3(0, 6.8f, 0.05f), D3DXVECTOR3(0, 7.25f, 0.05f)}, [](float) { return 0.07f; }, 6, 6,
+                  skin_tiles::kLimb),
+             rigid(kAntenna));
     add_superellipsoid(mesh, solid(D3DXVECTOR3(0, 7.38f, 0.05f), {0.22f, 0.22f, 0.22f}, 1, 1, 8, 12, skin_tiles::kAccent),
                        rigid(kAntenna));
 
     // Neck bending between the chest's neck joint and the head.
-    TubeShape neck;
-    neck.path = {D3DXVECTOR3(0, 3.7f, 0), D3DXVECTOR3(0, 4.6f, 0)};
-    neck.radius = [](float) { return 0.42f; };
-    neck.segments = 12;
-    neck.rings_per_unit = 10;
-    neck.tile = skin_tiles::kLimb;
+    TubeShape neck =
+        tube({D3DXVECTOR3(0, 3.7f, 0), D3DXVECTOR3(0, 4.6f, 0)}, [](float) { return 0.42f; }, 12, 10, skin_tiles::kLimb);
     neck.cap_start = neck.cap_end = false;
     {
         FullDetail bends(mesh);
@@ -225,12 +212,10 @@ MeshData build_character_body(const Skeleton& s, float detail) {
         add_superellipsoid(mesh, badge, rigid(kChest));
     }
     // Wind-up key on the back.
-    TubeShape shaft;
-    shaft.path = {D3DXVECTOR3(0, 2.6f, 1.0f), D3DXVECTOR3(0, 2.6f, 1.75f)};
-    shaft.radius = [](float) { return 0.12f; };
-    shaft.segments = 8;
-    shaft.tile = skin_tiles::kAccent;
-    add_tube(mesh, shaft, rigid(kChest));
+    add_tube(mesh,
+             tube({D3DXVECTOR3(0, 2.6f, 1.0f), D3DXVECTOR3(0, 2.6f, 1.75f)}, [](float) { return 0.12f; }, 8, 6,
+                  skin_tiles::kAccent),
+             rigid(kChest));
     for (float x : {-0.36f, 0.36f}) {
         SuperellipsoidShape lobe = oriented(
             solid(D3DXVECTOR3(x, 2.6f, 1.85f), {0.36f, 0.09f, 0.3f}, 0.5f, 1, 6, 16, skin_tiles::kAccent),

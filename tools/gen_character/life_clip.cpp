@@ -13,6 +13,10 @@ constexpr double kTail = 0.4;
 double frames(int n) { return static_cast<double>(n) / kClipKeysPerSecond; }
 float ease(float t) { t = std::clamp(t, 0.0f, 1.0f); return t * t * (3 - 2 * t); }
 float wave(double t, double period, double phase = 0) { return std::sin(2 * kPi * (t / period + phase)); }
+// 0 before start, easing up to 1 over rise seconds, and down again from end over fall seconds.
+float window(double t, double start, double rise, double end, double fall) {
+    return ease(static_cast<float>((t - start) / rise)) * (1 - ease(static_cast<float>((t - end) / fall)));
+}
 
 D3DXVECTOR3 turn_y(const D3DXVECTOR3& v, float yaw) {
     D3DXMATRIX m;
@@ -166,56 +170,19 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     Rig rig{&skeleton, rig_landmarks(skeleton), standing_pose(skeleton)};
     const Pose& stand = rig.stand;
 
-    // Gaits of the walking segments.
-    Gait walk;  // the everyday walk loop
-    walk.speed = 8.5f;
-    walk.cycle_frames = 22;
-    Gait trot = walk;
-    trot.speed = 8;
-    trot.cycle_frames = 20;
-    trot.step_height = 0.6f;
-    Gait stroll = walk;
-    stroll.speed = 6.5f;
-    stroll.cycle_frames = 24;
-    stroll.arm_swing = 0.35f;
-    Gait march = walk;
-    march.speed = 7;
-    march.cycle_frames = 24;
-    march.step_height = 1.0f;
-    march.arm_swing = 0.7f;
-    march.elbow = 0.9f;
-    march.lean = 0.0f;
-    march.bob = 0.2f;
-    Gait bouncy = walk;
-    bouncy.speed = 9;
-    bouncy.cycle_frames = 20;
-    bouncy.hop = 0.45f;
-    bouncy.bob = 0.25f;
-    bouncy.arm_swing = 0.6f;
-    bouncy.head_nod = -0.05f;
-    Gait skip = walk;
-    skip.speed = 9.5f;
-    skip.cycle_frames = 24;
-    skip.hop = 0.9f;
-    skip.duty = 0.5f;
-    skip.step_height = 1.0f;
-    skip.arm_swing = 0.8f;
-    Gait sneak = walk;
-    sneak.speed = 4;
-    sneak.cycle_frames = 30;
-    sneak.crouch = 0.45f;
-    sneak.step_height = 0.8f;
-    sneak.lean = 0.15f;
-    sneak.arm_swing = 0.2f;
-    sneak.arm_down = 0.4f;
-    sneak.elbow = 1.3f;
-    sneak.toe_roll = 0.15f;
-    Gait look = walk;
-    look.speed = 3.5f;
-    look.cycle_frames = 36;
-    look.step_height = 0.5f;
-    look.arm_swing = 0.2f;
-    look.bob = 0.08f;
+    // Gaits of the walking segments: the everyday walk loop and its variations.
+    const Gait walk{.speed = 8.5f, .cycle_frames = 22};
+    const Gait trot{.speed = 8, .cycle_frames = 20, .step_height = 0.6f};
+    const Gait stroll{.speed = 6.5f, .cycle_frames = 24, .arm_swing = 0.35f};
+    const Gait march{.speed = 7, .cycle_frames = 24, .step_height = 1.0f, .bob = 0.2f, .arm_swing = 0.7f,
+                     .elbow = 0.9f, .lean = 0.0f};
+    const Gait bouncy{.speed = 9, .cycle_frames = 20, .bob = 0.25f, .hop = 0.45f, .arm_swing = 0.6f,
+                      .head_nod = -0.05f};
+    const Gait skip{.speed = 9.5f, .cycle_frames = 24, .duty = 0.5f, .step_height = 1.0f, .hop = 0.9f,
+                    .arm_swing = 0.8f};
+    const Gait sneak{.speed = 4, .cycle_frames = 30, .step_height = 0.8f, .crouch = 0.45f, .arm_swing = 0.2f,
+                     .arm_down = 0.4f, .elbow = 1.3f, .lean = 0.15f, .toe_roll = 0.15f};
+    const Gait look{.speed = 3.5f, .cycle_frames = 36, .step_height = 0.5f, .bob = 0.08f, .arm_swing = 0.2f};
 
     auto loop = [&](const Gait& g) { return [rig, g](double t) { return gait_pose(rig, g, t); }; };
     auto loop_frames = [](const Gait& g, int cycles, int transition) { return g.cycle_frames * cycles + transition; };
@@ -308,7 +275,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
             p.head_tilt = -0.15f; p.tilt = -0.05f;
         });
         Pose p = keyed({{0, stand}, {0.45, up}, {2.55, up}, {3.1, stand}}, t);
-        float w = ease(static_cast<float>((t - 0.35) / 0.3)) * (1 - ease(static_cast<float>((t - 2.45) / 0.3)));
+        float w = window(t, 0.35, 0.3, 2.45, 0.3);
         p.arm_l.elbow += 0.25f * w * wave(t, 0.5);
         p.arm_l.down += 0.1f * w * wave(t, 0.5, 0.25);
         p.head_tilt += 0.06f * w * wave(t, 1.0);
@@ -324,7 +291,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
             p.head_tilt = 0.2f;
         });
         Pose p = keyed({{0, stand}, {0.6, look}, {1.2, scratch}, {2.4, scratch}, {3.2, stand}}, t);
-        float w = ease(static_cast<float>((t - 1.2) / 0.2)) * (1 - ease(static_cast<float>((t - 2.2) / 0.2)));
+        float w = window(t, 1.2, 0.2, 2.2, 0.2);
         p.arm_r.elbow += 0.15f * w * wave(t, 0.25);
         return p;
     }});
@@ -429,7 +396,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     plans.push_back({17, "stretch_up", 78, 18, false, [stand, stretch](double t) {
         Pose p = keyed({{0, stand}, {0.3, with(stand, [](Pose& q) { q.root.y -= 0.3f; q.lean = 0.1f; })},
                         {1.0, stretch}, {2.6, stretch}}, t);
-        float w = ease(static_cast<float>((t - 1.0) / 0.4)) * (1 - ease(static_cast<float>((t - 2.0) / 0.5)));
+        float w = window(t, 1.0, 0.4, 2.0, 0.5);
         p.tilt += 0.08f * w * wave(t, 1.6);
         return p;
     }});
@@ -437,7 +404,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
     plans.push_back({18, "stretch_release", 72, 15, false, [stand, stretch](double t) {
         Pose p = keyed({{0, stretch}, {0.3, stretch}, {0.9, with(stand, [](Pose& q) { q.root.y -= 0.25f; })},
                         {1.6, stand}, {2.4, stand}}, t);
-        float w = ease(static_cast<float>((t - 0.8) / 0.2)) * (1 - ease(static_cast<float>((t - 1.6) / 0.3)));
+        float w = window(t, 0.8, 0.2, 1.6, 0.3);
         p.chest_turn += 0.2f * w * wave(t, 0.3);
         p.head_turn -= 0.15f * w * wave(t, 0.3);
         return p;
@@ -469,7 +436,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
             p.tilt = 0.04f;
         });
         Pose p = keyed({{0, stand}, {0.5, hips}, {2.6, hips}, {3.2, stand}}, t);
-        float w = ease(static_cast<float>((t - 0.5) / 0.2)) * (1 - ease(static_cast<float>((t - 2.4) / 0.2)));
+        float w = window(t, 0.5, 0.2, 2.4, 0.2);
         float tap = std::max(0.0f, static_cast<float>(std::sin(2 * kPi * t / 0.45)));
         p.foot_l.pitch += 0.45f * w * tap;
         p.foot_l.ankle.y += 0.3f * w * tap;
@@ -514,7 +481,7 @@ LifeClip build_life_clip(const Skeleton& skeleton) {
         };
         Pose p = keyed({{0, stand}, {0.4, crouch}, {0.6, crouch}, {1.1, air(10.0f, -1.1f)}, {1.6, air(14.0f, -0.2f)},
                         {2.6, air(13.0f, 0.2f)}, {3.6, air(0.3f, 0.6f)}, {3.8, crouch}, {4.2, stand}}, t);
-        float w = ease(static_cast<float>((t - 1.3) / 0.3)) * (1 - ease(static_cast<float>((t - 3.0) / 0.4)));
+        float w = window(t, 1.3, 0.3, 3.0, 0.4);
         float flap = wave(t, 0.4);
         p.arm_r.down += 0.35f * w * flap;
         p.arm_l.down += 0.35f * w * flap;

@@ -55,6 +55,26 @@ void slider_track(Canvas& canvas, double y, const char* label) {
     cairo_stroke(cr);
 }
 
+// A raised tin widget: its soft shadow, the sheen and a light rim just inside its edge.
+struct TinPlate {
+    PathFn shape, rim;
+    Colour base;
+    double cx, cy, radius;  // the sheen's centre and reach
+    double shadow_dy;
+    int shadow_blur;
+    double rim_alpha, rim_width;
+};
+
+void draw_tin_plate(Canvas& canvas, const TinPlate& plate) {
+    cairo_t* cr = canvas.cr();
+    canvas.soft_shadow(plate.shape, 1, plate.shadow_dy, plate.shadow_blur);
+    fill_tin(cr, plate.shape, plate.base, plate.cx, plate.cy, plate.radius);
+    plate.rim(cr);
+    set_colour(cr, Colour{1, 1, 1, plate.rim_alpha});
+    cairo_set_line_width(cr, plate.rim_width);
+    cairo_stroke(cr);
+}
+
 // Wobbleto's round head: tomato tin, cream face plate, big eyes, a small smile.
 void character_face(cairo_t* cr, double cx, double cy, double r) {
     fill_tin(cr, [&](cairo_t* p) { cairo_arc(p, cx, cy, r, 0, 2 * kPi); }, kTomato, cx, cy, r);
@@ -93,13 +113,10 @@ bool round_button(const std::string& path, int size, Colour base, const std::fun
     Canvas canvas(size, size);
     cairo_t* cr = canvas.cr();
     const double c = size / 2.0 - 0.5, r = size / 2.0 - 2.5;
-    const PathFn disc = [&](cairo_t* p) { cairo_arc(p, c, c, r, 0, 2 * kPi); };
-    canvas.soft_shadow(disc, 1, 1.5, 1);
-    fill_tin(cr, disc, base, c, c, r);
-    cairo_arc(cr, c, c, r - 0.75, 0, 2 * kPi);
-    set_colour(cr, Colour{1, 1, 1, 0.45});
-    cairo_set_line_width(cr, 1.2);
-    cairo_stroke(cr);
+    draw_tin_plate(canvas, {.shape = [&](cairo_t* p) { cairo_arc(p, c, c, r, 0, 2 * kPi); },
+                            .rim = [&](cairo_t* p) { cairo_arc(p, c, c, r - 0.75, 0, 2 * kPi); },
+                            .base = base, .cx = c, .cy = c, .radius = r,
+                            .shadow_dy = 1.5, .shadow_blur = 1, .rim_alpha = 0.45, .rim_width = 1.2});
     cairo_save(cr);
     cairo_translate(cr, c, c);
     symbol(cr, r);
@@ -133,13 +150,10 @@ bool web_badge(const std::string& path) {
     constexpr int w = 66, h = 44;
     Canvas canvas(w, h);
     cairo_t* cr = canvas.cr();
-    const PathFn badge = [](cairo_t* p) { rounded_rectangle(p, 3, 4, w - 8, h - 10, 10); };
-    canvas.soft_shadow(badge, 1, 2, 2);
-    fill_tin(cr, badge, kTomato, w / 2.0, h / 2.0, w / 2.0);
-    rounded_rectangle(cr, 4, 5, w - 10, h - 12, 9);
-    set_colour(cr, Colour{1, 1, 1, 0.4});
-    cairo_set_line_width(cr, 1.2);
-    cairo_stroke(cr);
+    draw_tin_plate(canvas, {.shape = [](cairo_t* p) { rounded_rectangle(p, 3, 4, w - 8, h - 10, 10); },
+                            .rim = [](cairo_t* p) { rounded_rectangle(p, 4, 5, w - 10, h - 12, 9); },
+                            .base = kTomato, .cx = w / 2.0, .cy = h / 2.0, .radius = w / 2.0,
+                            .shadow_dy = 2, .shadow_blur = 2, .rim_alpha = 0.4, .rim_width = 1.2});
     // A small globe and the word.
     const double gx = 17, gy = h / 2.0 - 1, gr = 8;
     cairo_arc(cr, gx, gy, gr, 0, 2 * kPi);
@@ -163,13 +177,11 @@ bool web_badge(const std::string& path) {
 bool slider_handle(const std::string& path) {
     Canvas canvas(kHandleWidth, kHandleHeight);
     cairo_t* cr = canvas.cr();
-    const PathFn knob = [](cairo_t* p) { rounded_rectangle(p, 2, 2, kHandleWidth - 5, kHandleHeight - 5, 5); };
-    canvas.soft_shadow(knob, 1, 1.5, 1);
-    fill_tin(cr, knob, kAccent, kHandleWidth / 2.0, kHandleHeight / 2.0, kHandleHeight / 2.0);
-    rounded_rectangle(cr, 2.75, 2.75, kHandleWidth - 6.5, kHandleHeight - 6.5, 4.5);
-    set_colour(cr, Colour{1, 1, 1, 0.5});
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    draw_tin_plate(canvas,
+                   {.shape = [](cairo_t* p) { rounded_rectangle(p, 2, 2, kHandleWidth - 5, kHandleHeight - 5, 5); },
+                    .rim = [](cairo_t* p) { rounded_rectangle(p, 2.75, 2.75, kHandleWidth - 6.5, kHandleHeight - 6.5, 4.5); },
+                    .base = kAccent, .cx = kHandleWidth / 2.0, .cy = kHandleHeight / 2.0, .radius = kHandleHeight / 2.0,
+                    .shadow_dy = 1.5, .shadow_blur = 1, .rim_alpha = 0.5, .rim_width = 1});
     // Grip lines.
     set_colour(cr, darker(kAccent, 0.35));
     for (double y : {8.5, 11.5, 14.5}) {
