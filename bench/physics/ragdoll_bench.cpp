@@ -44,6 +44,19 @@ std::unique_ptr<Wobbleto_Ragdoll> falling_ragdoll(CCharacterMesh* mesh = nullptr
     return r;
 }
 
+// The generated character, or false with the benchmark skipped.
+bool load_generated_character(benchmark::State& state, RenderDevice* device, CCharacterMesh& mesh) {
+    if (SUCCEEDED(load_character(App_State, device, mesh, WOBBLETO_MEDIA_DIR "/Wob_Idles.X"))) return true;
+    state.SkipWithError("Wob_Idles.X not found: build the media target first");
+    return false;
+}
+
+// Beside the time: the contact points the advances found, on average per iteration.
+void report_contact_points(benchmark::State& state, double points, const char* label) {
+    state.counters["contact_points"] = benchmark::Counter(points, benchmark::Counter::kAvgIterations);
+    state.SetLabel(label);
+}
+
 // Throws the ragdoll up with a spin whenever it has come down, so that it keeps
 // tumbling, hitting the floor and the walls.
 void keep_tumbling(Wobbleto_Ragdoll& r, int frame) {
@@ -67,8 +80,7 @@ void BM_AdvanceWhileTumbling(benchmark::State& state) {
         points += r->simulator()->contact_point_count();
         state.ResumeTiming();
     }
-    state.counters["contact_points"] = benchmark::Counter(points, benchmark::Counter::kAvgIterations);
-    state.SetLabel("0.016 s in 10 substeps, 15 bodies, 14 joints, 22 animated bodies");
+    report_contact_points(state, points, "0.016 s in 10 substeps, 15 bodies, 14 joints, 22 animated bodies");
 }
 BENCHMARK(BM_AdvanceWhileTumbling)->Unit(benchmark::kMicrosecond);
 
@@ -82,9 +94,9 @@ void BM_AdvancePinnedToTheWalk(benchmark::State& state) {
     NullRenderDevice device;
     CCharacterMesh mesh;
     wob_behavior behavior;
-    if (FAILED(load_character(App_State, &device, mesh, WOBBLETO_MEDIA_DIR "/Wob_Idles.X")) ||
-        !behavior.load_file(WOBBLETO_MEDIA_DIR "/walk_test.xml")) {
-        state.SkipWithError("Wob_Idles.X or walk_test.xml not found: build the media target first");
+    if (!load_generated_character(state, &device, mesh)) return;
+    if (!behavior.load_file(WOBBLETO_MEDIA_DIR "/walk_test.xml")) {
+        state.SkipWithError("walk_test.xml not found: build the media target first");
         return;
     }
     Segment_data* walk = nullptr;
@@ -133,8 +145,7 @@ void BM_AdvancePinnedToTheWalk(benchmark::State& state) {
     }
     s.ragdoll = nullptr;
     s.mesh = nullptr;
-    state.counters["contact_points"] = benchmark::Counter(points, benchmark::Counter::kAvgIterations);
-    state.SetLabel("0.016 s in 10 substeps, bodies pinned to the walk (the frame step leaves it out)");
+    report_contact_points(state, points, "0.016 s in 10 substeps, bodies pinned to the walk (the frame step leaves it out)");
 }
 BENCHMARK(BM_AdvancePinnedToTheWalk)->Unit(benchmark::kMicrosecond);
 
@@ -143,10 +154,7 @@ BENCHMARK(BM_AdvancePinnedToTheWalk)->Unit(benchmark::kMicrosecond);
 void BM_PerFrameUpdateWhileDragging(benchmark::State& state) {
     NullRenderDevice device;
     CCharacterMesh mesh;
-    if (FAILED(load_character(App_State, &device, mesh, WOBBLETO_MEDIA_DIR "/Wob_Idles.X"))) {
-        state.SkipWithError("Wob_Idles.X not found: build the media target first");
-        return;
-    }
+    if (!load_generated_character(state, &device, mesh)) return;
     D3DXMATRIX world;
     D3DXMatrixIdentity(&world);
     mesh.ComposeAnimated(mesh.root, &world);

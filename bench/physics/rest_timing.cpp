@@ -16,6 +16,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/ragdoll_state.h"
+#include "bench/physics/bench_desktop.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 
@@ -24,20 +25,6 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kVisible = 2.0f;  // px/s
 constexpr int kMaxFrames = 40 * 60;
-
-void desktop(int width, int height) {
-    App_State_Record& s = App_State;
-    s.screen_width = width;
-    s.screen_height = height;
-    s.screen_aspect = static_cast<float>(width) / height;
-    s.eye_position = D3DXVECTOR3(0, 0, -1000.0f * width / 1024.0f);
-    D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
-    D3DXMatrixIdentity(&s.world_matrix);
-    s.character_position = D3DXVECTOR3(0, 0, kCharacterPlaneZ);
-    s.frame_time = kFrame;
-    s.physics_enabled = 1;
-}
 
 // Half sizes of the box around what is drawn of body k: its shape or its picking box.
 D3DXVECTOR3 drawn_half_extent(int k) {
@@ -80,7 +67,7 @@ struct Throw {
 };
 
 Throw run_throw(int width, int height, unsigned seed) {
-    desktop(width, height);
+    set_bench_desktop(width, height, kFrame);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     auto r = std::make_unique<Wobbleto_Ragdoll>(nullptr, nullptr, ragdoll_settings(App_State));

@@ -16,6 +16,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/ragdoll_state.h"
+#include "bench/physics/bench_desktop.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
 
@@ -34,20 +35,6 @@ double cpu_seconds() {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-void program_desktop() {
-    App_State_Record& s = App_State;
-    s.screen_width = 1280;
-    s.screen_height = 1024;
-    s.screen_aspect = 1280.0f / 1024.0f;
-    s.eye_position = D3DXVECTOR3(0, 0, -1000.0f * 1280 / 1024.0f);
-    D3DXVECTOR3 at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&s.view_matrix, &s.eye_position, &at, &up);
-    D3DXMatrixIdentity(&s.world_matrix);
-    s.character_position = D3DXVECTOR3(0, 0, kCharacterPlaneZ);
-    s.frame_time = kFrame;
-    s.physics_enabled = 1;
 }
 
 struct Result {
@@ -106,7 +93,7 @@ struct Strobe {
 
 // Throw k: a drop or a throw sideways and up with a spin, varied by k.
 Result run_throw(int k, int substeps, int iterations, Strobe* strobe = nullptr) {
-    program_desktop();
+    set_bench_desktop(1280, 1024, kFrame);  // the program's desktop
     Counted sounds;
     auto r = std::make_unique<Wobbleto_Ragdoll>(nullptr, nullptr, ragdoll_settings(App_State));
     r->SetFrame(ragdoll_frame_input(App_State));

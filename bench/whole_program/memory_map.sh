@@ -14,6 +14,7 @@
 # (through bash, with TOY_PID set) once start-up has settled, before the figures are taken.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/whole_program/desktop_session.sh
 
 settle=15 repeats=1 build=build program= keep=0 hook=
 while getopts "b:p:s:r:x:kh" opt; do
@@ -36,10 +37,7 @@ done
 
 pids=()
 cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  pids=()
+  end_processes
   [ -n "${work:-}" ] && [ "$keep" = 0 ] && rm -rf "$work"
   return 0
 }
@@ -95,20 +93,9 @@ breakdown() {
 for r in $(seq 1 "$repeats"); do
   work=$(mktemp -d)
   mkdir -m 700 "$work/run"
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  export DISPLAY=:$(cat "$work/display")
-  xcompmgr >/dev/null 2>&1 &
-  pids+=($!)
-  trayer --edge bottom --align right --widthtype pixel --width 120 --height 28 >/dev/null 2>&1 &
-  pids+=($!)
+  start_desktop
   sleep 1
-  env -u DBUS_SESSION_BUS_ADDRESS XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
-    MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$work/mesa}" ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}" "$@" \
-    "$program" >"$work/toy.log" 2>&1 &
+  toy_env MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$work/mesa}" "$@" "$program" >"$work/toy.log" 2>&1 &
   toy=$!
   pids+=("$toy")
   sleep "$settle"

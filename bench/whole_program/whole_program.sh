@@ -13,6 +13,7 @@
 # machine; the frame rate does not: read the load average printed with it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/whole_program/desktop_session.sh
 
 seconds=30 warmup=10 repeats=3 baseline=10 build=build program=
 while getopts "t:w:r:B:b:p:h" opt; do
@@ -40,10 +41,7 @@ results=$(mktemp)
 pids=()
 
 cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  pids=()
+  end_processes
   [ -n "${work:-}" ] && rm -rf "$work"
 }
 trap 'cleanup; rm -f "$results"' EXIT
@@ -63,10 +61,7 @@ start_toy() {
   pids+=("$watch")
   for _ in $(seq 100); do grep -qs ready "$watch_out" && break; sleep 0.05; done
   exec_at=$(now)
-  # No session bus (nothing starts one behind our back): the icon docks in trayer. Sound goes to
-  # OpenAL's null device, which mixes as a real one does.
-  env -u DBUS_SESSION_BUS_ADDRESS XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
-    MESA_SHADER_CACHE_DIR="$work/mesa" ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}" "$program" >"$work/toy.$1.log" 2>&1 &
+  toy_env MESA_SHADER_CACHE_DIR="$work/mesa" "$program" >"$work/toy.$1.log" 2>&1 &
   toy=$!
   pids+=("$toy")
   echo "$toy" >"$work/toy.pid.$1"
@@ -109,19 +104,8 @@ stop_toy() {
 for r in $(seq 1 "$repeats"); do
   work=$(mktemp -d)
   mkdir -m 700 "$work/run"
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  pids+=("$xvfb")
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  export DISPLAY=:$(cat "$work/display")
-  xcompmgr >/dev/null 2>&1 &
-  comp=$!
-  pids+=("$comp")
-  trayer --edge bottom --align right --widthtype pixel --width 120 --height 28 >/dev/null 2>&1 &
-  tray=$!
-  pids+=("$tray")
+  start_desktop
+  xvfb=$desktop_xvfb comp=$desktop_compositor
   xpenguins -q >/dev/null 2>&1 &
   peng=$!
   pids+=("$peng")
