@@ -95,7 +95,7 @@ for r in $(seq 1 "$repeats"); do
   mkdir -m 700 "$work/run"
   start_desktop
   sleep 1
-  toy_env MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$work/mesa}" "$@" "$program" >"$work/toy.log" 2>&1 &
+  exec_with_toy_env MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$work/mesa}" "$@" "$program" >"$work/toy.log" 2>&1 &
   toy=$!
   pids+=("$toy")
   sleep "$settle"

@@ -61,7 +61,7 @@ start_toy() {
   pids+=("$watch")
   for _ in $(seq 100); do grep -qs ready "$watch_out" && break; sleep 0.05; done
   exec_at=$(now)
-  toy_env MESA_SHADER_CACHE_DIR="$work/mesa" "$program" >"$work/toy.$1.log" 2>&1 &
+  exec_with_toy_env MESA_SHADER_CACHE_DIR="$work/mesa" "$program" >"$work/toy.$1.log" 2>&1 &
   toy=$!
   pids+=("$toy")
   echo "$toy" >"$work/toy.pid.$1"
@@ -105,7 +105,7 @@ for r in $(seq 1 "$repeats"); do
   work=$(mktemp -d)
   mkdir -m 700 "$work/run"
   start_desktop
-  xvfb=$desktop_xvfb comp=$desktop_compositor
+  xvfb=$desktop_xvfb comp=$desktop_compositor tray=$desktop_tray
   xpenguins -q >/dev/null 2>&1 &
   peng=$!
   pids+=("$peng")
