@@ -2,7 +2,7 @@
 # installing under /usr, with its dependencies computed by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wobbleto)
-set(CPACK_PACKAGE_VERSION 0.1.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR VonziRovazarToys)
 set(CPACK_PACKAGE_CONTACT "Wobbleto developers <wobbleto@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop toy: a 3D character that lives on your desktop")
