@@ -13,12 +13,16 @@ class CommandQueue;
 
 constexpr const char* kTrayTip = "WOBBLETO!";
 constexpr const char* kBalloonTitle = "Vonzi-Works Character Factory";
+// Broken by hand into short lines, none a lone word, that both a notification and our own
+// window show as they are; each line but the last ends with a blank.
 constexpr const char* kBalloonText =
-    "Built in zero gravity at the orbiting VonziWorks space \n"
-    "factory, Vonzi Rovazar Toys are the creation of the \n"
-    "mysterious Professor Q. VonziWorks robots are hard at work building the greatest 3D interactive characters, "
-    "creatures, \n"
-    "vehicles.";
+    "Built in zero gravity at the \n"
+    "orbiting VonziWorks space factory, \n"
+    "Vonzi Rovazar Toys are the creation \n"
+    "of the mysterious Professor Q. \n"
+    "VonziWorks robots are hard at work \n"
+    "building the greatest 3D interactive \n"
+    "characters, creatures, vehicles.";
 constexpr int kBalloonTimeoutSeconds = 2;
 // How long a host may take to dock the icon before the user hears that there is none.
 constexpr unsigned kDockGraceSeconds = 3;

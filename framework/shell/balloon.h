@@ -8,7 +8,8 @@
 #include "framework/shell/tray_icon.h"
 
 struct BalloonContent {
-    std::string title, text;
+    std::string title;
+    std::string text;  // shown in the lines it is given, not wrapped again
     std::string icon_folder;
     int icon_id = 0;
     int timeout_ms = 10000;

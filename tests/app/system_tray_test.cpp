@@ -79,7 +79,7 @@ TEST(TrayIcon, BalloonWindowShowsIcon137UntilItCloses) {
     run_loop_for(1.0);
     balloon = viewable_top_levels("\"Vonzi-Works Character Factory\"");
     ASSERT_EQ(balloon.size(), 1u);
-    // Four lines of text and a title: taller than two lines, inside the screen.
+    // Lines of text and a title: taller than two lines, inside the screen.
     EXPECT_GT(balloon[0].height, 60);
     EXPECT_GE(balloon[0].x, 0);
     EXPECT_LE(balloon[0].x + balloon[0].width, 1024);
@@ -88,7 +88,21 @@ TEST(TrayIcon, BalloonWindowShowsIcon137UntilItCloses) {
     Screenshot px = take_screenshot(png).crop(balloon[0].x, balloon[0].y, balloon[0].width, balloon[0].height);
     ASSERT_GT(px.width, 0);
     keep_enlarged_crop(png, balloon[0], 4, 1, std::string(WOBBLETO_TEST_OUTPUT_DIR) + "/tray_balloon_crop.png");
-    // Still up after the described 2 s: four lines need longer to read.
+    {
+        // The text column right of the 32-pixel icon shows the title and the text's own
+        // lines, none broken again: one band of dark rows for each.
+        int bands = 0;
+        bool inked = false;
+        for (int y = 4; y < px.height - 4; ++y) {
+            bool row = false;
+            for (int x = 60; x < px.width - 8 && !row; ++x) row = px.luminance(x, y) < 110;
+            bands += row && !inked;
+            inked = row;
+        }
+        const std::string text = kBalloonText;
+        EXPECT_EQ(bands, 1 + 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n')));
+    }
+    // Still up after the described 2 s: its lines need longer to read.
     run_loop_for(2.5);
     EXPECT_EQ(viewable_top_levels("\"Vonzi-Works Character Factory\"").size(), 1u);
     EXPECT_EQ(tray->CurrentIcon(), 137);

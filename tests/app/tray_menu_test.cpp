@@ -1,8 +1,11 @@
 // The tray's decisions without a display: menu 130's ticks and grey states, the balloon's
-// one timer against a fake clock, and commands from other threads waking the main loop.
+// one timer against a fake clock and its text's lines, and commands from other threads
+// waking the main loop.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "app/command_queue.h"
 #include "app/commands.h"
 #include "app/tray_menu.h"
+#include "app/tray_window.h"
 #include "framework/shell/main_loop.h"
 
 namespace {
@@ -105,6 +109,41 @@ TEST(Balloon, WaitsForTheRestOfTheDelay) {
     EXPECT_EQ(balloon_seconds_to_wait(b, 4000), 1u);
     EXPECT_TRUE(balloon_take_due(b, 4000));
     EXPECT_EQ(balloon_seconds_to_wait(b, 4000), 0u);
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// The balloon's lines: the described words in their order, no line a lone word (a
+// notification or our window would show it stranded), every line short enough that
+// neither breaks it again (notification servers fit about 40 characters), each but the
+// last ending with one blank as described, all inside the 256 characters the tray keeps.
+TEST(Balloon, TextKeepsTheDescribedWordsInLinesOfSeveralWords) {
+    const std::string described =
+        "Built in zero gravity at the orbiting VonziWorks space factory, Vonzi Rovazar Toys are the creation of "
+        "the mysterious Professor Q. VonziWorks robots are hard at work building the greatest 3D interactive "
+        "characters, creatures, vehicles.";
+    const std::string text = kBalloonText;
+    EXPECT_EQ(words_of(text), words_of(described));
+    EXPECT_LE(text.size(), 256u);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 2u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        SCOPED_TRACE("line " + std::to_string(i) + ": \"" + line + "\"");
+        EXPECT_GE(words_of(line).size(), 2u);
+        EXPECT_LE(line.size(), 40u);
+        const bool last = i + 1 == lines.size();
+        EXPECT_EQ(line.back() == ' ', !last);
+        EXPECT_EQ(line.find("  "), std::string::npos);
+        EXPECT_NE(line.front(), ' ');
+    }
 }
 
 bool wait_for(const std::function<bool()>& condition, double seconds) {

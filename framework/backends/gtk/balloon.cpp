@@ -69,9 +69,8 @@ void show_balloon_window(const BalloonContent& content, const TrayIconGeometry& 
     gtk_label_set_xalign(GTK_LABEL(title), 0.0f);
     GtkWidget* text = gtk_label_new(content.text.c_str());
     gtk_label_set_xalign(GTK_LABEL(text), 0.0f);
-    gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(text), 48);
-    gtk_label_set_width_chars(GTK_LABEL(text), 48);
+    // The text comes in lines of its own; wrapping them again would strand their last words.
+    gtk_label_set_line_wrap(GTK_LABEL(text), FALSE);
     gtk_box_pack_start(GTK_BOX(column), title, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), text, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), column, TRUE, TRUE, 0);
