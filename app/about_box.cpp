@@ -2,7 +2,7 @@
 
 #include "app/app_state.h"
 #include "framework/shell/about_dialog.h"
-#include "framework/system/url_opener.h"
+#include "framework/system/help_page.h"
 
 AboutBox::~AboutBox() = default;
 
@@ -17,10 +17,10 @@ void show_about_box(App_State_Record& s) {
     content.icon_folder = "icons";
     content.icon_id = 107;
     content.text = kAboutText;
-    content.picture_tip = kMakerSiteAddress;
-    content.icon_tip = kSecondSiteAddress;
-    content.picture_clicked = [] { open_url(kMakerSiteAddress); };
-    content.icon_clicked = [] { open_url(kSecondSiteAddress); };
+    content.picture_tip = kAboutLinkTip;
+    content.icon_tip = kAboutLinkTip;
+    content.picture_clicked = [] { open_help_page(); };
+    content.icon_clicked = [] { open_help_page(); };
     content.closed = [&s] { s.about_open = 0; };
     s.about_box->dialog = AboutDialog::open(std::move(content));
     if (s.about_box->dialog) s.about_open = 1;

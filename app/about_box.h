@@ -1,5 +1,6 @@
 // The About box ("About VonziWorks"): the maker's picture and the program's icon, each
-// opening one of the maker's web sites, the maker's name with the year, and OK.
+// opening the installed help page, the maker's name with the year, the program's name and
+// version, and OK.
 #pragma once
 
 #include <memory>
@@ -7,11 +8,10 @@
 struct App_State_Record;
 class AboutDialog;
 
-// The maker's sites: reserved example domains until the project has addresses of its own.
-constexpr const char* kMakerSiteAddress = "https://www.example.com/";
-constexpr const char* kSecondSiteAddress = "https://www.example.org/";
+// The pictures open the help page of the installation folder; their tip says so.
+constexpr const char* kAboutLinkTip = "Wobbleto_Alpha help (opens in your web browser)";
 constexpr const char* kAboutTitle = "About VonziWorks";
-constexpr const char* kAboutText = "VonziWorks\n\302\251 2026 Vonzi Rovazar Toys";
+constexpr const char* kAboutText = "VonziWorks\n\302\251 2026 Vonzi Rovazar Toys\nWobbleto_Alpha " WOBBLETO_VERSION;
 constexpr const char* kAboutPicture = "icons/bitmap-133.png";
 
 class AboutBox {

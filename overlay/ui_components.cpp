@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/system/url_opener.h"
+#include "framework/system/help_page.h"
 #include "framework/windows/cursor_position.h"
 #include "physics/wobbleto_ragdoll.h"
 
@@ -309,7 +309,7 @@ void UI_Components::RunAction(WidgetAction action) {
         obstacle_fade_out = 1;
         break;
     case WidgetAction::web:
-        open_url(kHomePage);
+        open_help_page();
         break;
     case WidgetAction::none:
         break;

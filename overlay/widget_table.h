@@ -71,5 +71,3 @@ constexpr int kPanelY = 30;
 constexpr int kPanelBodyShiftX = -3;
 constexpr int kPanelBodyShiftY[3] = {0, -100, 90};
 
-// The web button's address.
-constexpr const char* kHomePage = "https://www.example.com/wobbleto/";

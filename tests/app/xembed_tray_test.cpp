@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "framework/system/help_page.h"
 #include "tests/support/child_process.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/xvfb_session.h"
@@ -227,7 +229,7 @@ TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
     XvfbSession::run("xdotool key Escape");
     EXPECT_TRUE(character_shown());
 
-    // About, twice: one box. Its pictures open the two addresses; Esc closes it.
+    // About, twice: one box. Both its pictures open the installed help page; Esc closes it.
     for (int i = 0; i < 2; ++i) {
         menu = popup_menu_at(icon);
         ASSERT_TRUE(menu.found());
@@ -259,8 +261,7 @@ TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
         [&] {
             std::ifstream in(work + "/opened.txt");
             std::string all((std::istreambuf_iterator<char>(in)), {});
-            return all.find("https://www.example.com/") != std::string::npos &&
-                   all.find("https://www.example.org/") != std::string::npos && count_lines(all, "SigBlk") == 2;
+            return count_lines(all, help_page_url(std::filesystem::canonical(WOBBLETO_MEDIA_DIR).string())) == 2 && count_lines(all, "SigBlk") == 2;
         },
         5));
     {

@@ -26,6 +26,7 @@
 #include "app/character_windows.h"
 #include "framework/backends/x11/x11_character_window_system.h"
 #include "framework/formats/img_decoder.h"
+#include "framework/system/help_page.h"
 #include "framework/system/timer.h"
 #include "overlay/widget_table.h"
 #include "sound/sound_effects.h"
@@ -521,7 +522,7 @@ TEST_F(OverlayWindowsTest, APlankFadedOutWhileDraggedIsLetGo) {
     EXPECT_EQ(plank.pressed, 0);
 }
 
-TEST_F(OverlayWindowsTest, TheWebButtonOpensTheHomePage) {
+TEST_F(OverlayWindowsTest, TheWebButtonOpensTheInstalledHelpPage) {
     // A stand-in for xdg-open on PATH records what it was given.
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(::testing::TempDir()) / ("wob_xdg_" + std::to_string(getpid()));
@@ -543,7 +544,8 @@ TEST_F(OverlayWindowsTest, TheWebButtonOpensTheHomePage) {
     std::ifstream in(log);
     std::string opened;
     std::getline(in, opened);
-    EXPECT_EQ(opened, kHomePage);
+    // The test runs in the build tree's installation folder, where the build wrote the page.
+    EXPECT_EQ(opened, help_page_url(std::filesystem::current_path().string()));
     // The opener was reaped: no child of ours is left a zombie.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int zombies = 0;
