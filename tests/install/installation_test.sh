@@ -77,6 +77,11 @@ case_removal() {
   done <"$record"
   grep -qx "file=$prefix/bin/Wobbleto_Alpha" "$record" || fail "record lacks the program"
   grep -qx "file=$folder/uninstaller" "$record" || fail "record lacks the uninstaller"
+  # The help page the program opens, with its picture, is installed and recorded.
+  for f in help/index.html help/character.png; do
+    cmp -s "$build/media/$f" "$folder/$f" || fail "installed $f differs from the build's"
+    grep -qx "file=$folder/$f" "$record" || fail "record lacks $f"
+  done
   for size in 16 22 24 32 48 64; do
     [ -f "$build/media/icons/107-$size.png" ] || continue
     cmp -s "$build/media/icons/107-$size.png" "$prefix/share/icons/hicolor/${size}x$size/apps/Wobbleto_Alpha.png" ||
@@ -430,13 +435,15 @@ case_package() {
   done
   echo "$contents" | grep -vE '^\./(usr(/.*)?)?$' | grep . && fail "files outside /usr"
   for f in usr/bin/Wobbleto_Alpha usr/share/vzt/Wobbleto_Alpha/uninstaller usr/share/vzt/Vonzi_Wobbleto_Alpha \
-           usr/share/vzt/Wobbleto_Alpha/Wob_Idles.X usr/share/applications/Wobbleto_Alpha.desktop \
+           usr/share/vzt/Wobbleto_Alpha/Wob_Idles.X usr/share/vzt/Wobbleto_Alpha/help/index.html \
+           usr/share/vzt/Wobbleto_Alpha/help/character.png usr/share/applications/Wobbleto_Alpha.desktop \
            usr/share/applications/VonziRovazarToys/Wobbleto_Alpha/Uninstall_Wobbleto_Alpha.desktop; do
     echo "$contents" | grep -qx "./$f" || fail "package lacks /$f"
   done
   local record_text
   record_text=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/vzt/Vonzi_Wobbleto_Alpha)
   echo "$record_text" | grep -qx "prefix=/usr" || fail "record prefix: $record_text"
+  echo "$record_text" | grep -qx "file=/usr/share/vzt/Wobbleto_Alpha/help/index.html" || fail "record lacks the help page"
   echo "$record_text" | grep -q "desktop_link=" && fail "package carries a desktop link"
   echo "$record_text" | grep -q "_CPack_Packages\|$work" && fail "record names staging paths"
   ls -l "$deb"

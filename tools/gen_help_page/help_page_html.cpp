@@ -64,7 +64,7 @@ std::string help_page_html(const HelpPageFacts& f) {
                     "<dt>Volume</dt><dd>the lower slider: far left is silent.</dd>\n"
                     "</dl>\n");
     html += section(kHelpSections[3],
-                    "<p>Wobbleto's icon sits in the panel's notification area (the system tray). Right-click it "
+                    "<p>Wobbleto's icon sits in the desktop's notification area (the system tray). Right-click it "
                     "for its menu:</p>\n"
                     "<dl>\n"
                     "<dt>Wobbleto ON</dt><dd>switches the character off (it fades out) and on again. A double "
