@@ -26,15 +26,18 @@ public:
     virtual unsigned long character_window() const = 0;
     // The character window's image for drawing a frame in place; null when it has none.
     virtual std::uint32_t* character_image() = 0;
-    // A widget window of the overlay, kept below the character; null when none can be made.
+    // A widget window of the overlay, kept directly below the character; null when none can
+    // be made. The backend presents it as the screen's compositor, coming or going, allows.
     virtual WidgetWindowPtr create_widget_window(const WidgetWindowConfig& config) = 0;
     // Takes the next event for the program; false when none waits. Changes of other
-    // programs' windows are the backend's to handle and never come out here.
+    // programs' windows and the compositor's coming and going are the backend's to handle
+    // and never come out here.
     virtual bool next_event(WindowEvent* event) = 0;
     // Sends what is buffered, then sleeps until an event arrives or the timeout passes.
     virtual void wait_for_events(double timeout_seconds) = 0;
     // Moves the character window; it goes back on top of other programs' windows here
-    // when they came above it, but never above their menus or screen lockers.
+    // when they came above it, its shown widget windows directly below it, but never above
+    // their menus or screen lockers.
     virtual void place_character(int x, int y) = 0;
     virtual void place_ui(int x, int y) = 0;
     // only_if_unfocused leaves a focused application alone.

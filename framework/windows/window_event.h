@@ -1,7 +1,8 @@
 // The window events the character's windows act on, whatever the window system.
 #pragma once
 
-enum class WindowEventKind { button_press, button_release, escape_key, other_key, expose, stacking, other };
+// stacking and compositor are the window system's own business (see CharacterWindowSystem).
+enum class WindowEventKind { button_press, button_release, escape_key, other_key, expose, stacking, compositor, other };
 struct WindowEvent {
     WindowEventKind kind = WindowEventKind::other;
     unsigned long window = 0;
@@ -10,5 +11,6 @@ struct WindowEvent {
     unsigned long subject = 0;
     bool override_redirect = false;
     bool mapped = false;  // after the event
+    // compositor: a compositing manager took the screen or gave it up.
 };
 

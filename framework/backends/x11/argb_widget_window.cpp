@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/windows/alpha_shape.h"
+#include "framework/backends/x11/argb_widget_group.h"
 #include "framework/backends/x11/window_manager_hints.h"
 #include "framework/backends/x11/x11_display_record.h"
 
@@ -40,14 +41,17 @@ void set_shape(Display* d, Window w, int kind, const std::vector<ShapeRect>& sha
     XShapeCombineRectangles(d, w, kind, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet, YXBanded);
 }
 
-class ArgbWidgetWindow final : public WidgetWindow {
+class ArgbWidgetWindow final : public WidgetWindow, private ArgbWidgetGroup::Member {
 public:
     ArgbWidgetWindow(Display* d, Window w, Colormap colormap, Visual* visual, bool composited, unsigned long stack_below,
-                     const WidgetWindowConfig& c)
+                     const WidgetWindowConfig& c, std::shared_ptr<ArgbWidgetGroup> group)
         : d_(d), window_(w), colormap_(colormap), visual_(visual), composited_(composited),
-          stack_below_(stack_below), x_(c.x), y_(c.y) {}
+          stack_below_(stack_below), x_(c.x), y_(c.y), group_(std::move(group)) {
+        if (group_) group_->add(this);
+    }
 
     ~ArgbWidgetWindow() override {
+        if (group_) group_->remove(this);
         if (captured_) XUngrabPointer(d_, CurrentTime);
         // X destroys windows at once: nothing to wait for.
         XDestroyWindow(d_, window_);
@@ -59,9 +63,19 @@ public:
 
     void SetImage(const std::uint32_t* pixels, int width, int height) override {
         if (!pixels || width <= 0 || height <= 0) return;
+        // Kept for the compositor's coming and going, which changes how it is shown.
+        image_.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+        image_width_ = width;
+        image_height_ = height;
+        show_image();
+    }
+
+    void show_image() {
+        const std::uint32_t* pixels = image_.data();
+        const int width = image_width_, height = image_height_;
         // Without a compositor the alpha byte is not looked at: the shown pixels get their
         // straight colours back, so edges are not darkened.
-        std::vector<std::uint32_t> shown(pixels, pixels + static_cast<std::size_t>(width) * height);
+        std::vector<std::uint32_t> shown(image_);
         if (!composited_)
             for (std::uint32_t& p : shown) p = straight_colour(p);
         Pixmap pixmap = XCreatePixmap(d_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height), 32);
@@ -81,8 +95,27 @@ public:
         XResizeWindow(d_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
         XClearWindow(d_, window_);
         const auto shape = alpha_shape(pixels, width, height, composited_ ? 1 : kCutOutAlpha);
-        if (!composited_) set_shape(d_, window_, ShapeBounding, shape);
+        if (!composited_)
+            set_shape(d_, window_, ShapeBounding, shape);
+        else
+            XShapeCombineMask(d_, window_, ShapeBounding, 0, 0, None, ShapeSet);  // the whole window blends
         set_shape(d_, window_, ShapeInput, shape);
+    }
+
+    unsigned long window() const override { return window_; }
+    bool on_screen() const override { return mapped_; }
+
+    // Under a compositor the transparent pixels blend; without one they would show as black
+    // squares, so the window is cut out to the opaque ones.
+    void present_composited(bool composited) override {
+        if (composited == composited_) return;
+        composited_ = composited;
+        if (!image_.empty())
+            show_image();
+        else if (composited)
+            XShapeCombineMask(d_, window_, ShapeBounding, 0, 0, None, ShapeSet);
+        else
+            XShapeCombineRectangles(d_, window_, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
     }
 
     void Draw(int x, int y, std::uint8_t alpha) override {
@@ -177,6 +210,9 @@ private:
     int alpha_ = 255;  // no opacity property yet: opaque
     bool mapped_ = false;
     bool captured_ = false;
+    std::shared_ptr<ArgbWidgetGroup> group_;
+    std::vector<std::uint32_t> image_;  // premultiplied, as given
+    int image_width_ = 0, image_height_ = 0;
 };
 
 }  // namespace
@@ -188,7 +224,8 @@ bool x11_compositor_running(X11Display& x) {
 }
 
 std::unique_ptr<WidgetWindow> create_argb_widget_window(X11Display& x, const WidgetWindowConfig& c,
-                                                        unsigned long stack_below) {
+                                                        unsigned long stack_below,
+                                                        std::shared_ptr<ArgbWidgetGroup> group) {
     Display* d = x.display;
     const int screen = DefaultScreen(d);
     XVisualInfo info;
@@ -200,7 +237,7 @@ std::unique_ptr<WidgetWindow> create_argb_widget_window(X11Display& x, const Wid
                                  "controls are not shown.\n");
         return nullptr;
     }
-    const bool composited = x11_compositor_running(x);
+    const bool composited = group ? group->composited() : x11_compositor_running(x);
     if (!composited && !fallback_reported.exchange(true))
         std::fprintf(stderr, "No compositor runs: the overlay controls are shown cut out, without soft edges "
                              "or fades.\n");
@@ -223,5 +260,6 @@ std::unique_ptr<WidgetWindow> create_argb_widget_window(X11Display& x, const Wid
     // Nothing to click until the image arrives.
     XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, YXBanded);
     if (!composited) XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
-    return std::make_unique<ArgbWidgetWindow>(d, w, colormap, info.visual, composited, stack_below, c);
+    return std::make_unique<ArgbWidgetWindow>(d, w, colormap, info.visual, composited, stack_below, c,
+                                              std::move(group));
 }

@@ -172,24 +172,6 @@ void LayeredWindow::place(int x, int y) {
     y_ = y;
 }
 
-void LayeredWindow::raise_unless_below(bool (*stays_above)(void*, unsigned long), void* context) {
-    Display* d = native_->display;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return;
-    bool seen = false, covered = false, kept_below = false;
-    for (unsigned i = 0; i < count; ++i) {  // bottom to top
-        if (children[i] == window_) {
-            seen = true;
-        } else if (seen) {
-            covered = true;
-            if (stays_above(context, children[i])) kept_below = true;
-        }
-    }
-    if (children) XFree(children);
-    if (covered && !kept_below) XRaiseWindow(d, window_);
-}
-
 void LayeredWindow::set_alpha(std::uint8_t alpha) {
     if (alpha_ == alpha) return;
     alpha_ = alpha;

@@ -33,9 +33,6 @@ public:
     unsigned long id() const { return window_; }
     // Moves the window where it moved; the first placement shows it on top.
     void place(int x, int y);
-    // Back on top of the stack unless a window of which stays_above says so is above it
-    // (another program's menu or screen locker): then it stays where it is.
-    void raise_unless_below(bool (*stays_above)(void* context, unsigned long window), void* context);
     // 0 transparent .. 255 opaque; only a change reaches the server.
     void set_alpha(std::uint8_t alpha);
     // Shows the image (32-bit B, G, R, X, top row first, width apart): the non-white pixels

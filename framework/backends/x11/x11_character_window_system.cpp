@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "framework/backends/x11/argb_widget_group.h"
 #include "framework/backends/x11/argb_widget_window.h"
 #include "framework/backends/x11/layered_window.h"
+#include "framework/backends/x11/x11_compositor_watch.h"
 #include "framework/backends/x11/x11_cursor_position.h"
 #include "framework/backends/x11/x11_display.h"
+#include "framework/backends/x11/x11_group_stacking.h"
 #include "framework/windows/cursor_position.h"
 
 namespace {
@@ -32,6 +35,9 @@ public:
             return false;
         }
         watch_x11_stacking(*display_);
+        // Watched before the first look, so that no change falls between the two.
+        watch_x11_compositor(*display_);
+        widgets_ = std::make_shared<ArgbWidgetGroup>(x11_compositor_running(*display_));
         set_cursor_position_query(&x11_query_cursor_position, x11_native_display(*display_));
         return true;
     }
@@ -41,13 +47,17 @@ public:
     std::uint32_t* character_image() override { return character_ ? character_->image_pixels() : nullptr; }
 
     WidgetWindowPtr create_widget_window(const WidgetWindowConfig& config) override {
-        return create_argb_widget_window(*display_, config, character_window());
+        return create_argb_widget_window(*display_, config, character_window(), widgets_);
     }
 
     bool next_event(WindowEvent* event) override {
         while (next_x11_event(*display_, event)) {
-            if (event->kind != WindowEventKind::stacking) return true;
-            on_stacking_event(*event);
+            if (event->kind == WindowEventKind::stacking)
+                on_stacking_event(*event);
+            else if (event->kind == WindowEventKind::compositor)
+                on_compositor_change();
+            else
+                return true;
         }
         return false;
     }
@@ -59,7 +69,7 @@ public:
         character_->place(x, y);
         if (restack_pending_) {
             restack_pending_ = false;
-            character_->raise_unless_below(&stays_above, this);
+            restack_x11_group(*display_, character_->id(), [this](unsigned long w) { return kind_of(w); });
         }
     }
 
@@ -97,27 +107,37 @@ public:
         character_.reset();
         foreign_overlays_.clear();
         restack_pending_ = false;
+        widgets_.reset();
         flush_x11(*display_);
     }
 
 private:
-    // Another program's window was mapped, moved or restacked: the character goes back on
-    // top at the next placement, but never above another program's override-redirect
-    // window (a menu, a screen locker) while that is mapped.
+    // Another program's window was mapped, moved or restacked: the character and its shown
+    // widgets go back on top at the next placement, but never above another program's
+    // override-redirect window (a menu, a screen locker) while that is mapped.
     void on_stacking_event(const WindowEvent& e) {
         if (!character_ || x11_same_client(e.subject, character_->id())) return;
         if (e.mapped && e.override_redirect) foreign_overlays_.insert(e.subject);
         else if (!e.mapped) foreign_overlays_.erase(e.subject);
         restack_pending_ = true;
     }
-    static bool stays_above(void* context, unsigned long window) {
-        return static_cast<X11CharacterWindowSystem*>(context)->foreign_overlays_.count(window) > 0;
+    StackedKind kind_of(unsigned long window) const {
+        if (widgets_ && widgets_->shows(window)) return StackedKind::widget;
+        if (x11_same_client(window, character_->id())) return StackedKind::own;
+        return foreign_overlays_.count(window) ? StackedKind::others_menu : StackedKind::other;
+    }
+
+    // The character window needs nothing here: its colour-keyed shape is the same either
+    // way, and a compositor reads its opacity whenever it starts.
+    void on_compositor_change() {
+        if (widgets_) widgets_->set_composited(x11_compositor_running(*display_));
     }
 
     X11DisplayPtr display_;
     std::unique_ptr<LayeredWindow> ui_, character_;
     bool restack_pending_ = false;
     std::unordered_set<unsigned long> foreign_overlays_;  // other programs' mapped override-redirect windows
+    std::shared_ptr<ArgbWidgetGroup> widgets_;
 };
 
 }  // namespace

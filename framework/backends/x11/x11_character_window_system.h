@@ -1,7 +1,8 @@
 // The character's windows on X11, on the character thread's own connection: two shaped
 // override-redirect windows with white as their colour key (see layered_window.h), ARGB
-// widget windows below them, and the stacking watch that keeps the character on top of
-// other programs' windows but below their menus and screen lockers.
+// widget windows below them, the stacking watch that keeps the character with its widgets
+// on top of other programs' windows but below their menus and screen lockers, and the
+// compositor watch that switches the widgets between blended and cut-out.
 #pragma once
 
 #include <memory>

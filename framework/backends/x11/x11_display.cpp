@@ -33,6 +33,10 @@ bool next_x11_event(X11Display& x, WindowEvent* out) {
     XNextEvent(x.display, &e);
     *out = WindowEvent{};
     out->window = e.xany.window;
+    if (e.type == x.compositor_event_type) {
+        out->kind = WindowEventKind::compositor;
+        return true;
+    }
     switch (e.type) {
     case ButtonPress:
     case ButtonRelease:

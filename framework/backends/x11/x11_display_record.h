@@ -5,4 +5,6 @@
 
 struct X11Display {
     Display* display;
+    // The event XFixes sends when the compositor's selection changes hands; -1 until watched.
+    int compositor_event_type = -1;
 };
