@@ -103,26 +103,19 @@ void UI_Components::MovePanelBodies() {
 }
 
 void UI_Components::StepObstacleFades(float t) {
-    int next = 0;
-    const float interval = settings_.obstacle_fade_interval;
-    if (obstacle_fade_out && fade_out_stepper.Step(t, interval, &next)) {
-        obstacles[next]->Draw(0);
+    // One obstacle a tick; the last one ends the fade and sets whether they are hidden.
+    auto step = [&](int& fading, FadeStepper& stepper, std::uint8_t alpha, int hidden_after) {
+        int next = 0;
+        if (!fading || !stepper.Step(t, settings_.obstacle_fade_interval, &next)) return;
+        obstacles[next]->Draw(alpha);
         ++requests_.obstacle_ticks;
-        if (fade_out_stepper.index >= kObstacleCount) {
-            fade_out_stepper = FadeStepper{};
-            obstacle_fade_out = 0;
-            obstacles_hidden = 1;
-        }
-    }
-    if (obstacle_fade_in && fade_in_stepper.Step(t, interval, &next)) {
-        obstacles[next]->Draw(255);
-        ++requests_.obstacle_ticks;
-        if (fade_in_stepper.index >= kObstacleCount) {
-            fade_in_stepper = FadeStepper{};
-            obstacle_fade_in = 0;
-            obstacles_hidden = 0;
-        }
-    }
+        if (stepper.index < kObstacleCount) return;
+        stepper = FadeStepper{};
+        fading = 0;
+        obstacles_hidden = hidden_after;
+    };
+    step(obstacle_fade_out, fade_out_stepper, 0, 1);
+    step(obstacle_fade_in, fade_in_stepper, 255, 0);
 }
 
 void UI_Components::DrawPanelGroup(std::uint8_t a) {
