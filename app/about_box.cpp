@@ -9,7 +9,7 @@ AboutBox::~AboutBox() = default;
 void show_about_box(App_State_Record& s) {
     if (s.about_open) return;
     if (!s.about_box) s.about_box = new AboutBox;
-    // The previous box (hidden after it closed) goes before the new one comes.
+    // What is left of the previous box (its window went when it closed) goes first.
     s.about_box->dialog.reset();
     AboutDialogContent content;
     content.title = kAboutTitle;

@@ -1,6 +1,7 @@
 #include "tests/support/xvfb_session.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@ XvfbSession::XvfbSession(const std::string& screen) {
     if (pipe(fds) != 0) return;
     server_ = fork();
     if (server_ == 0) {
+        // A test that dies (an abort, a fatal critical) takes its server along: a server left
+        // behind keeps the runner waiting on its copy of the test's output.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         // -noreset: the server stays up when its last client leaves, as a desktop's does.

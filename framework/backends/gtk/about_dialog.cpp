@@ -11,8 +11,17 @@ constexpr int kPictureStandInWidth = 180, kPictureStandInHeight = 132;
 
 struct AboutDialog::Native {
     AboutDialogContent content;
+    // Null once the dialog is destroyed, whoever destroyed it: its "destroy" handler is the
+    // one place that forgets it.
     GtkWidget* dialog = nullptr;
     bool closed = false;
+
+    // The owner hears it once; it may delete us from there, so nothing of ours is used after.
+    void tell_closed() {
+        if (closed) return;
+        closed = true;
+        if (content.closed) content.closed();
+    }
 
     // A picture in an event box: clicking it runs the action; the pointer shows a hand.
     GtkWidget* clickable(GdkPixbuf* pixbuf, const std::string& tip, std::function<void()>* action) {
@@ -39,6 +48,8 @@ struct AboutDialog::Native {
 AboutDialog::AboutDialog() : native_(std::make_unique<Native>()) {}
 
 AboutDialog::~AboutDialog() {
+    // The owner is deleting us: it needs no word of the close.
+    native_->closed = true;
     if (native_->dialog) gtk_widget_destroy(native_->dialog);
 }
 
@@ -76,13 +87,16 @@ std::unique_ptr<AboutDialog> AboutDialog::open(AboutDialogContent content) {
 
     GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(n.dialog), n.content.ok_label.c_str(), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(n.dialog), GTK_RESPONSE_OK);
-    // OK, Esc and the window's close button all answer here.
-    g_signal_connect(n.dialog, "response", G_CALLBACK(+[](GtkDialog*, gint, gpointer data) {
+    // OK, Esc and the window's close button all answer here, and closing destroys the box
+    // (for Esc and the close button GTK destroys it once more after; a second destroy of a
+    // widget does nothing new).
+    g_signal_connect(n.dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer) {
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+    }), nullptr);
+    g_signal_connect(n.dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
         auto* self = static_cast<Native*>(data);
-        if (self->closed) return;
-        self->closed = true;
-        gtk_widget_hide(self->dialog);
-        if (self->content.closed) self->content.closed();
+        self->dialog = nullptr;
+        self->tell_closed();
     }), &n);
     gtk_widget_show_all(n.dialog);
     gtk_widget_grab_focus(ok);
