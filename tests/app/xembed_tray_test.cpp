@@ -1,6 +1,7 @@
 // The program's tray icon in trayer (an XEmbed host) on Xvfb: docking, the menu's ticks and
 // grey states, each item, the double click, the About box, the host restarting and
-// starting late, and the exits. Screenshots stay in the build tree to look at.
+// starting late, the exits, and a start that prints nothing but our own lines.
+// Screenshots stay in the build tree to look at.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,8 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/system/help_page.h"
 #include "tests/support/child_process.h"
@@ -146,6 +150,20 @@ int count_lines(const std::string& text, const std::string& needle) {
 // Processes whose command line names the folder (the bracket keeps the shell out).
 std::string processes_naming(const std::string& folder) {
     return command_output("pgrep -a -f '[" + folder.substr(0, 1) + "]" + folder.substr(1) + "'");
+}
+
+// Lines the program did not write itself: toolkit warnings and the like.
+std::string foreign_lines(const std::string& output) {
+    std::istringstream in(output);
+    std::string line, foreign;
+    while (std::getline(in, line))
+        if (!line.empty() && line.rfind("Wobbleto: ", 0) != 0 && line.rfind("No compositor runs: ", 0) != 0)
+            foreign += line + "\n";
+    return foreign;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 TEST(XEmbedTray, MenuItemsDoubleClickAboutHostRestartAndExit) {
@@ -312,6 +330,69 @@ TEST(XEmbedTray, HostStartingLateDocksTheIconAndSigtermWithAboutOpenEndsCleanly)
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait_exit(15), 0) << program.output();
     EXPECT_EQ(processes_naming(work), "");
+}
+
+// A normal start says nothing but our own lines, whether a tray runs before the program
+// (the icon docks at once), with a compositor too, or not at all.
+TEST(XEmbedTray, StartPrintsOnlyOurOwnLines) {
+    struct Case {
+        const char* name;
+        bool tray, compositor;
+    };
+    for (const Case& c : {Case{"tray first", true, false}, Case{"tray first, xcompmgr", true, true},
+                          Case{"no tray", false, false}}) {
+        SCOPED_TRACE(c.name);
+        XvfbSession x("1024x768x24");
+        ASSERT_TRUE(x.ok());
+        if (c.compositor) ASSERT_TRUE(x.start({"xcompmgr"}));
+        std::unique_ptr<Trayer> trayer;
+        if (c.tray) {
+            trayer = std::make_unique<Trayer>();
+            ASSERT_TRUE(wait_until([] { return find_window("(\"panel\" \"trayer\")").found(); }, 10));
+        }
+        const std::string work = make_work_folder("quiet");
+        ChildProcess program = start_program(work);
+        if (c.tray) {
+            EXPECT_TRUE(wait_until([] { return docked_icon().found(); }, 30)) << program.output();
+        } else {
+            EXPECT_TRUE(program.wait_for_output("no notification area", 15)) << program.output();
+        }
+        EXPECT_TRUE(wait_until(character_shown, 15));
+        // The fade-in, the sound player and the menu's first refresh are over by then.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        EXPECT_EQ(program.stop(15), 0);
+        EXPECT_EQ(foreign_lines(program.output()), "") << program.output();
+    }
+}
+
+// SIGTERM while the tray menu closes, or right after: Exit runs every time (the grace
+// period's forced end would say "still running") and the program ends within a second.
+TEST(XEmbedTray, SigtermRightAfterTheMenuClosesEndsEveryTime) {
+    XvfbSession x("1024x768x24");
+    ASSERT_TRUE(x.ok());
+    Trayer trayer;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string work = make_work_folder("menu_term");
+        ChildProcess program = start_program(work);
+        WindowBox icon;
+        ASSERT_TRUE(wait_until([&] { return (icon = docked_icon()).found(); }, 30)) << program.output();
+        ASSERT_TRUE(wait_until(character_shown, 15));
+        ASSERT_TRUE(popup_menu_at(icon).found());
+        XvfbSession::run("xdotool key Escape");
+        // Odd rounds: the signal comes while the menu is still going away.
+        if (round % 2 == 0) {
+            EXPECT_TRUE(wait_until([] { return !open_menu().found(); }, 5));
+        }
+        const auto asked = std::chrono::steady_clock::now();
+        program.signal(SIGTERM);
+        const int code = program.wait_exit(5);
+        const double took = seconds_since(asked);
+        EXPECT_EQ(code, 0) << program.output();
+        EXPECT_LT(took, 1.0);
+        EXPECT_EQ(count_lines(program.output(), "still running"), 0) << program.output();
+        EXPECT_EQ(foreign_lines(program.output()), "") << program.output();
+    }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "framework/shell/tray_icon.h"
 
+#include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
-
 
 #include "framework/backends/gtk/icon_files.h"
 #include "framework/backends/gtk/session_bus.h"
@@ -29,6 +29,8 @@ void wob_indicator_class_init(WobIndicatorClass* klass) {
 void wob_indicator_init(WobIndicator*) {}
 
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+// The docked window's WM_CLASS, so the user's tools (and tests) can find it.
+constexpr const char* kPlugClass = "Wobbleto_Tray";
 constexpr const char* kIndicatorId = "Wobbleto";
 constexpr int kIndicatorIconSize = 64;
 
@@ -45,11 +47,14 @@ struct TrayIcon::Native {
     TrayIcon* owner = nullptr;
     std::string folder, tip;
     TrayIconEvents events;
+    // The XEmbed icon, there only while it is offered to a tray.
     GtkStatusIcon* status_icon = nullptr;
     int status_size = 22;
     AppIndicator* indicator = nullptr;
     guint watcher_watch = 0;
     bool watcher_present = false;
+    // Whether the session bus told yet if a watcher runs (true without a bus).
+    bool watcher_known = true;
     bool shown = true;
     GtkWidget* menu = nullptr;
     struct Item {
@@ -60,27 +65,39 @@ struct TrayIcon::Native {
     std::vector<Item> items;
 
     void update_status_picture() {
+        if (!status_icon) return;
         GdkPixbuf* pixbuf = load_icon_pixbuf(folder, owner->icon_id_, status_size);
         gtk_status_icon_set_from_pixbuf(status_icon, pixbuf);
         g_object_unref(pixbuf);
     }
 
+    // The XEmbed icon is made when it is to be offered and dropped when it is withdrawn,
+    // never hidden and shown again: a plug hidden, re-made or shown again while the tray is
+    // still embedding it leaves GDK counting one map too many (a Gdk-CRITICAL). Where a bus
+    // runs it waits for the watcher's answer, so a watcher's host never sees it come and go.
     void update_visibility() {
         const bool via_watcher = watcher_present && indicator;
-        gtk_status_icon_set_visible(status_icon, shown && !via_watcher);
+        const bool offer = shown && !via_watcher && watcher_known;
+        if (offer && !status_icon) make_status_icon();
+        if (!offer) drop_status_icon();
         if (indicator)
             app_indicator_set_status(indicator, shown && watcher_present ? APP_INDICATOR_STATUS_ACTIVE
                                                                          : APP_INDICATOR_STATUS_PASSIVE);
     }
 
-    // The XEmbed icon; made again to dock anew when a tray appeared unnoticed.
+    // The XEmbed icon, as it is offered: GTK shows a status icon as soon as it is made, so
+    // it is made with its picture and named on its window, not re-made for a name.
     void make_status_icon() {
-        status_icon = GTK_STATUS_ICON(g_object_new(GTK_TYPE_STATUS_ICON, "visible", FALSE, nullptr));
-        // The docked window's WM_CLASS, so the user's tools (and tests) can find it.
-        gtk_status_icon_set_name(status_icon, "Wobbleto_Tray");
+        GdkPixbuf* pixbuf = load_icon_pixbuf(folder, owner->icon_id_, status_size);
+        status_icon = gtk_status_icon_new_from_pixbuf(pixbuf);
+        g_object_unref(pixbuf);
+        name_plug_window();
         gtk_status_icon_set_title(status_icon, "Wobbleto");
         gtk_status_icon_set_tooltip_text(status_icon, tip.c_str());
-        update_status_picture();
+        // GTK makes a new window for the icon after a tray went away; it is named on docking.
+        g_signal_connect(status_icon, "notify::embedded", G_CALLBACK(+[](GtkStatusIcon*, GParamSpec*, gpointer data) {
+            static_cast<Native*>(data)->name_plug_window();
+        }), this);
         g_signal_connect(status_icon, "size-changed", G_CALLBACK(+[](GtkStatusIcon*, gint size, gpointer data) {
             auto* self = static_cast<Native*>(data);
             if (size <= 0) return gboolean(FALSE);
@@ -100,6 +117,22 @@ struct TrayIcon::Native {
             if (e->button == 3 && self->events.right_button_up) self->events.right_button_up();
             return gboolean(e->button == 1 || e->button == 3);
         }), this);
+    }
+
+    void drop_status_icon() {
+        if (!status_icon) return;
+        g_object_unref(status_icon);
+        status_icon = nullptr;
+    }
+
+    // On the window itself: gtk_status_icon_set_name would unrealize and show the plug again.
+    void name_plug_window() {
+        GdkDisplay* display = gdk_display_get_default();
+        if (!status_icon || !display || !GDK_IS_X11_DISPLAY(display)) return;
+        const Window plug = gtk_status_icon_get_x11_window_id(status_icon);
+        if (!plug) return;
+        XClassHint hint{const_cast<char*>(kPlugClass), const_cast<char*>(kPlugClass)};
+        XSetClassHint(GDK_DISPLAY_XDISPLAY(display), plug, &hint);
     }
 
     void build_menu(const std::vector<TrayMenuEntry>& entries) {
@@ -158,10 +191,7 @@ TrayIcon::~TrayIcon() {
         app_indicator_set_status(native_->indicator, APP_INDICATOR_STATUS_PASSIVE);
         g_object_unref(native_->indicator);
     }
-    if (native_->status_icon) {
-        gtk_status_icon_set_visible(native_->status_icon, FALSE);
-        g_object_unref(native_->status_icon);
-    }
+    native_->drop_status_icon();
     if (native_->menu) {
         gtk_widget_destroy(native_->menu);
         g_object_unref(native_->menu);
@@ -179,20 +209,20 @@ std::unique_ptr<TrayIcon> TrayIcon::create(const std::string& icon_folder, int i
     n.events = std::move(events);
     icon->icon_id_ = icon_id;
 
-    n.make_status_icon();
-
     if (session_bus_available()) {
+        n.watcher_known = false;
         n.watcher_watch = g_bus_watch_name(
             G_BUS_TYPE_SESSION, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
             +[](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
                 auto* self = static_cast<Native*>(data);
-                self->watcher_present = true;
+                self->watcher_present = self->watcher_known = true;
                 if (!self->indicator) self->make_indicator();
                 self->update_visibility();
             },
             +[](GDBusConnection*, const gchar*, gpointer data) {
                 auto* self = static_cast<Native*>(data);
                 self->watcher_present = false;
+                self->watcher_known = true;
                 self->update_visibility();
             },
             &n, nullptr);
@@ -213,7 +243,7 @@ void TrayIcon::set_icon(int icon_id) {
 
 void TrayIcon::set_tip(const std::string& tip) {
     native_->tip = tip;
-    gtk_status_icon_set_tooltip_text(native_->status_icon, tip.c_str());
+    if (native_->status_icon) gtk_status_icon_set_tooltip_text(native_->status_icon, tip.c_str());
     if (native_->indicator) app_indicator_set_title(native_->indicator, tip.c_str());
 }
 
@@ -242,18 +272,15 @@ bool TrayIcon::tray_host_present() const {
 }
 
 void TrayIcon::offer_again() {
-    if (native_->status_icon) {
-        gtk_status_icon_set_visible(native_->status_icon, FALSE);
-        g_object_unref(native_->status_icon);
-    }
+    if (!native_->status_icon) return;  // not offered to an XEmbed tray now
+    native_->drop_status_icon();
     native_->make_status_icon();
-    native_->update_visibility();
 }
 
 bool TrayIcon::registered_with_watcher() const { return native_->watcher_present && native_->indicator; }
 
 bool TrayIcon::embedded_in_tray() const {
-    return gtk_status_icon_get_visible(native_->status_icon) && gtk_status_icon_is_embedded(native_->status_icon);
+    return native_->status_icon && gtk_status_icon_is_embedded(native_->status_icon);
 }
 
 bool TrayIcon::docked() const { return registered_with_watcher() || embedded_in_tray(); }
