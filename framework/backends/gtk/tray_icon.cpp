@@ -94,9 +94,10 @@ struct TrayIcon::Native {
         name_plug_window();
         gtk_status_icon_set_title(status_icon, "Wobbleto");
         gtk_status_icon_set_tooltip_text(status_icon, tip.c_str());
-        // GTK makes a new window for the icon after a tray went away; it is named on docking.
-        g_signal_connect(status_icon, "notify::embedded", G_CALLBACK(+[](GtkStatusIcon*, GParamSpec*, gpointer data) {
-            static_cast<Native*>(data)->name_plug_window();
+        // GTK makes a new window for the icon after a tray went away; it is named on docking
+        // (not while GTK re-makes it: asking for its window then would realize it early).
+        g_signal_connect(status_icon, "notify::embedded", G_CALLBACK(+[](GtkStatusIcon* icon, GParamSpec*, gpointer data) {
+            if (gtk_status_icon_is_embedded(icon)) static_cast<Native*>(data)->name_plug_window();
         }), this);
         g_signal_connect(status_icon, "size-changed", G_CALLBACK(+[](GtkStatusIcon*, gint size, gpointer data) {
             auto* self = static_cast<Native*>(data);
