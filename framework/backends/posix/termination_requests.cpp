@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,12 +20,17 @@ sigset_t termination_signals() {
 }
 
 // Ends the process if it is still there when the grace period is over. Nothing of the
-// process is touched on the way: its threads may hold any lock, and static destructors
-// must not run under them.
+// process is touched on the way: its threads may hold any lock (stderr's too: the line goes
+// out by write, not stdio), and static destructors must not run under them.
 void end_after_grace_period() {
+    char line[96];
+    const int length = std::snprintf(line, sizeof line,
+                                     "Wobbleto: still running %.1f s after the request to end; ending now.\n",
+                                     kTerminationGraceSeconds);
     std::this_thread::sleep_for(std::chrono::duration<double>(kTerminationGraceSeconds));
-    std::fprintf(stderr, "Wobbleto: still running %.1f s after the request to end; ending now.\n",
-                 kTerminationGraceSeconds);
+    if (length > 0) {
+        [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line, static_cast<size_t>(length));
+    }
     std::_Exit(0);
 }
 }  // namespace

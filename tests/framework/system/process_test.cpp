@@ -104,7 +104,15 @@ Ending terminate_child(void (*body)(int report_fd)) {
     const auto start = std::chrono::steady_clock::now();
     kill(child, SIGTERM);
     int status = 0;
-    waitpid(child, &status, 0);
+    // A child that never ends is killed after a while and reported so, not waited on forever.
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended != child) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
     Ending e;
     e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     e.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -128,20 +136,37 @@ TEST(TerminationRequests, ReachTheWatcherCallback) {
     EXPECT_LT(e.seconds, kTerminationGraceSeconds);
 }
 
-// A program whose threads are all stuck (here: the callback posts to a loop that never
-// runs) still ends with code 0 once the grace period is over, and says so.
+// A program whose threads are all stuck (the callback posts to a loop that never runs)
+// still ends with code 0 once the grace period is over, and says so; also when a thread
+// stopped in the middle of a line on stderr, holding its lock.
 TEST(TerminationRequests, EndTheProcessWhenNothingAnswers) {
-    Ending e = terminate_child([](int report_fd) {
-        static int fd;
-        fd = report_fd;
-        watch_termination_requests([] {});
-        [[maybe_unused]] ssize_t n = write(fd, "r", 1);
-        for (;;) pause();
-    });
-    EXPECT_EQ(e.code, 0) << e.output;
-    EXPECT_GE(e.seconds, kTerminationGraceSeconds - 0.05);
-    EXPECT_LT(e.seconds, 1.0);
-    EXPECT_NE(e.output.find("ending now"), std::string::npos) << e.output;
+    struct Case {
+        const char* name;
+        void (*body)(int report_fd);
+    };
+    const Case cases[] = {
+        {"every thread stuck",
+         [](int report_fd) {
+             watch_termination_requests([] {});
+             [[maybe_unused]] ssize_t n = write(report_fd, "r", 1);
+             for (;;) pause();
+         }},
+        {"stderr held",
+         [](int report_fd) {
+             watch_termination_requests([] {});
+             flockfile(stderr);
+             [[maybe_unused]] ssize_t n = write(report_fd, "r", 1);
+             for (;;) pause();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ending e = terminate_child(c.body);
+        EXPECT_EQ(e.code, 0) << e.output;
+        EXPECT_GE(e.seconds, kTerminationGraceSeconds - 0.05);
+        EXPECT_LT(e.seconds, 1.0);
+        EXPECT_NE(e.output.find("ending now"), std::string::npos) << e.output;
+    }
 }
 
 }  // namespace
