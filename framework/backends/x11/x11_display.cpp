@@ -27,6 +27,17 @@ void close_x11_display(X11Display* display) {
 
 void* x11_native_display(X11Display& display) { return display.display; }
 
+namespace {
+// Structure events come for a window itself too; only those about another one count.
+void stacking_event(Window event_window, Window subject, bool override_redirect, bool mapped, WindowEvent* out) {
+    if (event_window == subject) return;
+    out->kind = WindowEventKind::stacking;
+    out->subject = subject;
+    out->override_redirect = override_redirect;
+    out->mapped = mapped;
+}
+}  // namespace
+
 bool next_x11_event(X11Display& x, WindowEvent* out) {
     if (XPending(x.display) == 0) return false;
     XEvent e;
@@ -46,33 +57,18 @@ bool next_x11_event(X11Display& x, WindowEvent* out) {
     case KeyPress:
         out->kind = XLookupKeysym(&e.xkey, 0) == XK_Escape ? WindowEventKind::escape_key : WindowEventKind::other_key;
         break;
+    // A child of the watched root: another top-level window changed.
     case ConfigureNotify:
-        if (e.xconfigure.event != e.xconfigure.window) {
-            out->kind = WindowEventKind::stacking;
-            out->subject = e.xconfigure.window;
-            out->override_redirect = e.xconfigure.override_redirect;
-            out->mapped = true;
-        }
+        stacking_event(e.xconfigure.event, e.xconfigure.window, e.xconfigure.override_redirect, true, out);
         break;
     case MapNotify:
-        if (e.xmap.event != e.xmap.window) {
-            out->kind = WindowEventKind::stacking;
-            out->subject = e.xmap.window;
-            out->override_redirect = e.xmap.override_redirect;
-            out->mapped = true;
-        }
+        stacking_event(e.xmap.event, e.xmap.window, e.xmap.override_redirect, true, out);
         break;
     case UnmapNotify:
-        if (e.xunmap.event != e.xunmap.window) {
-            out->kind = WindowEventKind::stacking;
-            out->subject = e.xunmap.window;
-        }
+        stacking_event(e.xunmap.event, e.xunmap.window, false, false, out);
         break;
     case DestroyNotify:
-        if (e.xdestroywindow.event != e.xdestroywindow.window) {
-            out->kind = WindowEventKind::stacking;
-            out->subject = e.xdestroywindow.window;
-        }
+        stacking_event(e.xdestroywindow.event, e.xdestroywindow.window, false, false, out);
         break;
     case Expose:
         // One repaint for a burst of exposures.
