@@ -26,6 +26,7 @@ class CubeTexture;
 class CharacterPresentation;
 class CommandQueue;
 class AboutBox;
+class SettingsKeeper;
 
 // An X11 window id (0 = none); other platforms keep their handle in the same word.
 using WindowHandle = unsigned long;
@@ -39,6 +40,8 @@ struct App_State_Record {
     AboutBox* about_box = nullptr;  // the main thread's, while a box was opened
     std::thread character_thread;
     CommandQueue* command_queue = nullptr;  // the main thread's; other threads post to it
+    SettingsKeeper* settings = nullptr;      // the main thread's, start-up to Exit; both threads change it
+    int start_at_login = 0;                  // the autostart entry is there and switched on
 
     // Character lifecycle (the Relaxed words cross threads)
     Relaxed<int> stop_character{0};
@@ -61,6 +64,8 @@ struct App_State_Record {
     int physics_enabled = 0;
     int gravity_level = 0;
     int last_gravity_level = 100;
+    int master_volume = -1382;       // the volume slider's, kept while the sound is off
+    Relaxed<int> sound_on{1};        // main (menu "Sound"), read by the character thread
 
     // Long-lived objects (owning)
     RenderDevice* device = nullptr;  // not owned

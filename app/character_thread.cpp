@@ -9,6 +9,7 @@
 #include "app/overlay_state.h"
 #include "app/ragdoll_state.h"
 #include "app/scene.h"
+#include "app/settings_exchange.h"
 #include "app/state_exchange.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
@@ -34,6 +35,7 @@ void delete_overlay_controls(App_State_Record& s) {
 // The player lives for one run of the thread; the ragdoll outlives it, so it lets go first.
 void create_sound(App_State_Record& s) {
     s.sound = SoundEffects::Create(make_sound_device(), "");
+    s.sound->SetMasterVolume(effective_master_volume(s));
     if (s.ragdoll) s.ragdoll->SetSounds(s.sound);
 }
 
@@ -95,7 +97,10 @@ void enter_slow_mode(App_State_Record& s) {
 }
 
 void update(App_State_Record& s, CharacterWindows& windows) {
-    if (s.sound) s.sound->RefreshVolumes();
+    if (s.sound) {
+        s.sound->SetMasterVolume(effective_master_volume(s));
+        s.sound->RefreshVolumes();
+    }
     play_requested_sound(s);
     // The sequencer may start the next playlist, whose first segment the behaviour then starts.
     update_behaviour(s);
@@ -107,6 +112,7 @@ void update(App_State_Record& s, CharacterWindows& windows) {
 
 void tear_down(App_State_Record& s, CharacterWindows& windows) {
     s.stop_character = 0;
+    take_kept_settings(s);
     delete_overlay_controls(s);
     delete_sound(s);
     windows.destroy(s);
@@ -140,6 +146,7 @@ bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& cloc
     windows.present(s);
     float gravity_factor = 0.0f;
     if (gravity_update(s, &gravity_factor) && s.ragdoll) s.ragdoll->SetGravityFactor(gravity_factor);
+    take_kept_settings(s);
     return true;
 }
 

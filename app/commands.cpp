@@ -7,9 +7,13 @@
 #include "app/app_state.h"
 #include "app/command_queue.h"
 #include "app/character_thread.h"
+#include "app/settings_keeper.h"
 #include "app/shutdown.h"
 #include "app/system_tray.h"
 #include "model/character_mesh.h"
+#include "framework/shell/main_loop.h"
+#include "framework/system/autostart.h"
+#include "framework/system/install_dir.h"
 
 namespace {
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -29,6 +33,26 @@ void request_appearance_sound(App_State_Record& s) {
 
 void clear_current_segment(App_State_Record& s) {
     if (s.mesh) s.mesh->current_segment = nullptr;
+}
+
+// One write for the changes of the next moment; the keeper asks again after it.
+void save_settings_soon(App_State_Record& s) {
+    main_loop_add_timeout_ms(kSettingsWriteDelayMilliseconds, [&s] {
+        if (s.settings) s.settings->Save();
+        return false;
+    });
+}
+
+void toggle_sound(App_State_Record& s) {
+    s.sound_on = s.sound_on ? 0 : 1;
+    const bool on = s.sound_on != 0;
+    if (s.settings) s.settings->Change([on](Settings& kept) { kept.sound_on = on; });
+}
+
+// The entry is the switch itself; the tick shows what is there after the write.
+void toggle_start_at_login(App_State_Record& s) {
+    switch_autostart(executable_path(), !s.start_at_login);
+    s.start_at_login = autostart_switched_on() ? 1 : 0;
 }
 
 void walk_off_run(App_State_Record& s, int sleep_milliseconds, int mode) {
@@ -87,6 +111,15 @@ bool handle_command(App_State_Record& s, int command) {
             walk_off_run(s, 400, 5);
             break;
         case kNoOperation:
+            break;
+        case kSaveSettingsSoon:
+            save_settings_soon(s);
+            break;
+        case kToggleSound:
+            toggle_sound(s);
+            break;
+        case kToggleStartAtLogin:
+            toggle_start_at_login(s);
             break;
         case kToggleCharacter:
             if (!s.character_running) {

@@ -9,10 +9,13 @@ enum Command : int {
     kRestartMode5 = 32783,
     kStartCharacterAtStartup = 32784,
     kNoOperation = 32787,
+    kSaveSettingsSoon = 32789,  // the kept settings changed: write them a little later
     kToggleCharacter = 32792,   // "Wobbleto ON"
     kToggleUserInterface = 32793,  // "User Interface"
     kAbout = 57664,             // "About VonziWorks"
     kExit = 57665,              // "Exit"
+    kToggleSound = 32794,       // "Sound"
+    kToggleStartAtLogin = 32795,  // "Start at login"
 };
 
 struct App_State_Record;

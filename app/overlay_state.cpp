@@ -2,6 +2,7 @@
 
 #include "app/camera.h"
 #include "app/frame_timing.h"
+#include "app/settings_keeper.h"
 #include "physics/wobbleto_ragdoll.h"
 #include "sound/sound_effects.h"
 
@@ -16,7 +17,15 @@ constexpr float kTickStrength = 12.0f;
 OverlaySettings overlay_settings(const App_State_Record& s) {
     OverlaySettings settings = default_overlay_settings();
     settings.screen_width = s.screen_width;
+    settings.screen_height = s.screen_height;
     settings.ragdoll = s.ragdoll;
+    settings.master_volume = s.master_volume;
+    if (s.settings) {
+        const Settings kept = s.settings->Current();
+        settings.panel_place = kept.panel;
+        settings.toys_shown = kept.toys_shown;
+        for (int i = 0; i < kObstacleCount; ++i) settings.toy_places[i] = kept.toys[i];
+    }
     return settings;
 }
 
@@ -75,8 +84,9 @@ void apply_overlay_requests(App_State_Record& s, const OverlayRequests& r) {
         s.ui_hidden = 1;
         s.hold_opaque = 1;
     }
+    if (r.set_volume) s.master_volume = r.master_volume;
     if (!s.sound) return;
     for (int i = 0; i < r.appearance_sounds; ++i) s.sound->PlayAppearanceSound();
     for (int i = 0; i < r.obstacle_ticks; ++i) s.sound->PlayImpact(kTickGroup, kTickStrength);
-    if (r.set_volume) s.sound->SetMasterVolume(r.master_volume);
+
 }

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/commands.h"
+#include "app/settings_keeper.h"
 #include "behaviour/mix_control_sequencer.h"
 #include "behaviour/wob_behavior.h"
 #include "model/character_mesh.h"
@@ -11,6 +12,8 @@
 void shutdown_program(App_State_Record& s) {
     stop_and_join_character_thread(s);
     s.stop_character = 0;
+    // The thread's last values are in; nothing changes them after this.
+    if (s.settings) s.settings->Save();
     // mesh (Release, then delete), behavior, ragdoll and mixer, in that order, each pointer nulled.
     if (s.mesh) {
         s.mesh->Release();

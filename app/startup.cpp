@@ -13,6 +13,8 @@
 #include "app/commands.h"
 #include "app/ragdoll_state.h"
 #include "app/scene.h"
+#include "app/settings_exchange.h"
+#include "app/settings_keeper.h"
 #include "app/state_exchange.h"
 #include "app/tray_window.h"
 #include "behaviour/mix_control_sequencer.h"
@@ -23,6 +25,7 @@
 #include "framework/system/file_system.h"
 #include "framework/system/install_dir.h"
 #include "framework/system/instance_lock.h"
+#include "framework/system/settings_file.h"
 #include "framework/system/termination_requests.h"
 #include "framework/shell/main_loop.h"
 
@@ -119,8 +122,13 @@ int run_wobbleto() {
     static DeviceFramework framework(make_render_device);  // until the process ends; Exit shuts it down
     if (!create_device(s, framework, &why)) return startup_failure(why);
     create_long_lived_objects(s);
+    // Changes come from both threads; the main loop writes them a moment later, Exit at once.
+    SettingsKeeper settings(settings_file_path(), [] { queue.post(kSaveSettingsSoon); });
+    s.settings = &settings;
+    apply_kept_settings(s, settings.Load());
     s.start_time = std::time(nullptr);
     register_autostart(executable_path());
+    s.start_at_login = autostart_switched_on() ? 1 : 0;
 
     s.command_queue = &queue;
     // GTK's X error handlers go in here; ours replace them after, so a lost X server ends
@@ -138,5 +146,6 @@ int run_wobbleto() {
     close_about_box(s);
     s.tray = nullptr;
     s.command_queue = nullptr;
+    s.settings = nullptr;
     return 0;
 }

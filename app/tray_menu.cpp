@@ -18,6 +18,12 @@ std::vector<TrayMenuEntry> tray_menu_entries(const App_State_Record& s) {
             e.checkable = true;
             e.checked = running && !s.ui_hidden;
             e.enabled = running && !s.slow_mode;
+        } else if (item.command == kToggleSound) {
+            e.checkable = true;
+            e.checked = s.sound_on != 0;
+        } else if (item.command == kToggleStartAtLogin) {
+            e.checkable = true;
+            e.checked = s.start_at_login != 0;
         }
         entries.push_back(e);
     }

@@ -63,3 +63,10 @@ int master_volume_for_slider(const GDI_Slider& slider) {
     if (slider.offset_x <= slider.minimum + 1) return -10000;
     return static_cast<int>(std::log(static_cast<double>(slider.value) + 0.001) * 2000.0);
 }
+
+int volume_slider_offset(const GDI_Slider& slider, int master_volume) {
+    // The inverse of master_volume_for_slider, within the offsets the handle can reach.
+    const double value = std::exp(master_volume / 2000.0) - 0.001;
+    const int offset = slider.minimum + static_cast<int>(std::lround(value * slider.track_length));
+    return std::clamp(offset, slider.minimum + 1, slider.maximum - 1);
+}

@@ -33,3 +33,5 @@ int gravity_slider_offset(const GDI_Slider& slider, float gravity_factor);
 // Master volume in hundredths of a decibel for a handle offset: ln(value + 0.001) * 2000,
 // truncated; the leftmost offset the handle can reach is silence (-10000).
 int master_volume_for_slider(const GDI_Slider& slider);
+// The handle offset whose volume is nearest the master volume; silence at the leftmost place.
+int volume_slider_offset(const GDI_Slider& slider, int master_volume);

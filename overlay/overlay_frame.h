@@ -4,14 +4,28 @@
 #pragma once
 
 #include "framework/maths/desktop_camera.h"
+#include "overlay/widget_table.h"
 
 class Wobbleto_Ragdoll;
 
+// A window's top-left corner the user chose, kept between runs; none when not known.
+struct KeptPlace {
+    bool known = false;
+    int x = 0, y = 0;  // desktop pixels
+};
+
 // Fixed for the set's life.
 struct OverlaySettings {
-    int screen_width = 1024;              // desktop pixels: the panel's place and obstacle 5's
+    int screen_width = 1024;              // desktop pixels: where the panel and the toys may go
+    int screen_height = 768;
     Wobbleto_Ragdoll* ragdoll = nullptr;  // whose panel and obstacle bodies follow the windows; none: no bodies
     float obstacle_fade_interval = 0.0f;  // seconds between two obstacles of a fade
+    // Kept from earlier runs. A place counts while the window's centre lies on the desktop;
+    // otherwise the panel starts at its usual place and a toy in the fan below the panel.
+    KeptPlace panel_place;
+    KeptPlace toy_places[kObstacleCount];  // toys the user dragged, in the obstacle table's order
+    bool toys_shown = false;               // the toys come in with the character
+    int master_volume = -1382;             // hundredths of a decibel, which the volume handle shows
 };
 
 OverlaySettings default_overlay_settings();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/system/help_page.h"
+#include "overlay/toy_fan.h"
 #include "framework/windows/cursor_position.h"
 #include "physics/wobbleto_ragdoll.h"
 
@@ -36,7 +37,7 @@ UI_Components::UI_Components(const OverlaySettings& settings, const OverlayFrame
     : panel(0, kPanelImage, kPanelClassName), settings_(settings), frame_(frame) {
     ImgNewDecoder(&decoder_);
     panel.Create(make_window, decoder_, 0);
-    panel.MoveTo(settings_.screen_width - kPanelFromRight, kPanelY);
+    PlacePanel();
     const unsigned long owner = panel.Handle();
     for (int i = 0; i < kButtonCount; ++i) {
         buttons[i] = std::make_unique<GDI_Button>(kButtons[i], panel.x, panel.y);
@@ -49,15 +50,18 @@ UI_Components::UI_Components(const OverlaySettings& settings, const OverlayFrame
             obstacles[i] = std::make_unique<GDI_BASE>(kObstacles[i].id, kObstacles[i].image);
             obstacles[i]->Create(make_window, decoder_, owner);
         }
-        for (int i = group_start; i < group_end; ++i) PlaceObstacle(*obstacles[i]);
+        for (int i = group_start; i < group_end; ++i) PlaceObstacle(i);
     }
     for (int i = 0; i < kSliderCount; ++i) {
         sliders[i] = std::make_unique<GDI_Slider>(kSliders[i], panel.x, panel.y);
         if (sliders[i]->id == kGravitySliderId)
             sliders[i]->PlaceAt(gravity_slider_offset(*sliders[i], frame_.gravity_factor));
+        if (sliders[i]->id == kVolumeSliderId)
+            sliders[i]->PlaceAt(volume_slider_offset(*sliders[i], settings_.master_volume));
         sliders[i]->Create(make_window, decoder_, owner);
     }
-    obstacles_hidden = 1;
+    // Shown toys come in with the character's fade-in.
+    obstacles_hidden = settings_.toys_shown ? 0 : 1;
 }
 
 UI_Components::~UI_Components() {
@@ -69,14 +73,45 @@ UI_Components::~UI_Components() {
     decoder_ = nullptr;
 }
 
-void UI_Components::PlaceObstacle(GDI_BASE& obstacle) {
-    for (const ObstacleRow& row : kObstacles) {
-        if (row.id != obstacle.id) continue;
-        const int x = row.at_screen_width ? settings_.screen_width : row.x;
-        const int y = row.at_screen_width ? settings_.screen_width : row.y;
-        obstacle.MoveTo(x, y);
+// The kept place while the panel would show there, else the usual one.
+void UI_Components::PlacePanel() {
+    const KeptPlace& kept = settings_.panel_place;
+    const ToyBox box{kept.x, kept.y, panel.width, panel.height};
+    if (kept.known && place_on_desktop(box, settings_.screen_width, settings_.screen_height)) {
+        panel.MoveTo(kept.x, kept.y);
+        panel_placed_by_hand = 1;
+    } else {
+        panel.MoveTo(settings_.screen_width - kPanelFromRight, kPanelY);
+    }
+}
+
+// A toy the user put somewhere goes back there while that is on the desktop; the others
+// go into the fan below the panel.
+void UI_Components::PlaceObstacle(int index) {
+    GDI_BASE& obstacle = *obstacles[index];
+    const KeptPlace& kept = settings_.toy_places[index];
+    if (kept.known && place_on_desktop({kept.x, kept.y, obstacle.width, obstacle.height}, settings_.screen_width,
+                                       settings_.screen_height)) {
+        obstacle.MoveTo(kept.x, kept.y);
+        placed_by_hand[index] = 1;
+    } else {
+        const ToyBox box = toy_fan_place(index, obstacle.width, obstacle.height,
+                                         {panel.x, panel.y, panel.width, panel.height}, settings_.screen_width,
+                                         settings_.screen_height);
+        obstacle.MoveTo(box.x, box.y);
     }
     MoveObstacleBody(obstacle, false, false);
+}
+
+// Before the toys come in: the panel may have moved since they were placed.
+void UI_Components::FanOutToys() {
+    const ToyBox p{panel.x, panel.y, panel.width, panel.height};
+    for (int i = 0; i < kObstacleCount; ++i) {
+        if (placed_by_hand[i]) continue;
+        GDI_BASE& o = *obstacles[i];
+        const ToyBox box = toy_fan_place(i, o.width, o.height, p, settings_.screen_width, settings_.screen_height);
+        o.MoveTo(box.x, box.y);
+    }
 }
 
 // The body of an obstacle under its window's centre, on the character's plane; out of
@@ -120,8 +155,9 @@ void UI_Components::StepObstacleFades(float t) {
 
 void UI_Components::DrawPanelGroup(std::uint8_t a) {
     panel.Draw(a);
+    // It stood off the desktop where it was first placed; on it, it shows only with the others.
     for (auto& o : obstacles)
-        if (o->id == kFollowingObstacleId) o->Draw(a);
+        if (o->id == kFollowingObstacleId && !obstacles_hidden) o->Draw(a);
     for (auto& b : buttons) b->Draw(a);
     for (auto& sl : sliders) sl->Draw(a);
 }
@@ -160,6 +196,7 @@ void UI_Components::LetGoOfLostWidgets() {
 void UI_Components::DragPanel() {
     int cx = 0, cy = 0;
     if (!query_cursor_position(cx, cy)) return;
+    if (cx != last_cursor_x || cy != last_cursor_y) panel_placed_by_hand = 1;
     panel.MoveTo(panel.x + cx - last_cursor_x, panel.y + cy - last_cursor_y);
     last_cursor_x = cx;
     last_cursor_y = cy;
@@ -171,11 +208,13 @@ void UI_Components::KeepInPlace() {
     for (auto& sl : sliders) sl->KeepInPlace(panel.x, panel.y);
 }
 
-void UI_Components::UpdateObstacle(GDI_BASE& o, std::uint8_t fade_alpha) {
+void UI_Components::UpdateObstacle(int index, std::uint8_t fade_alpha) {
+    GDI_BASE& o = *obstacles[index];
     if (frame_.fade_in && !obstacles_hidden) o.Draw(fade_alpha);
     if (o.pressed) {
         int cx = 0, cy = 0;
         if (query_cursor_position(cx, cy)) {
+            if (cx != last_cursor_x || cy != last_cursor_y) placed_by_hand[index] = 1;
             o.MoveTo(o.x + cx - last_cursor_x, o.y + cy - last_cursor_y);
             last_cursor_x = cx;
             last_cursor_y = cy;
@@ -236,7 +275,7 @@ void UI_Components::Update(const OverlayFrameInput& frame, bool fade_out_ran_out
     LetGoOfLostWidgets();
     if (panel_drag) DragPanel();
     MovePanelBodies();
-    for (auto& o : obstacles) UpdateObstacle(*o, fade_alpha);
+    for (int i = 0; i < kObstacleCount; ++i) UpdateObstacle(i, fade_alpha);
     for (auto& sl : sliders) UpdateSlider(*sl);
 }
 
@@ -296,6 +335,7 @@ void UI_Components::RunAction(WidgetAction action) {
         requests_.hide_interface = true;
         break;
     case WidgetAction::obstacles_on:
+        if (obstacles_hidden && !obstacle_fade_in) FanOutToys();
         obstacle_fade_in = 1;
         break;
     case WidgetAction::obstacles_off:

@@ -49,6 +49,9 @@ public:
     int obstacles_hidden = 1;
     int obstacle_fade_out = 0;
     int obstacle_fade_in = 0;
+    // Toys the user dragged keep their places; the others come in fanned out below the panel.
+    std::array<int, kObstacleCount> placed_by_hand{};
+    int panel_placed_by_hand = 0;  // dragged, or back at a kept place
     int obstacles_follow = 0;  // after a fade of the character, the obstacles take its alpha one by one
     int panel_follow = 0;      // the panel's group still has to take the level the fade ended at
 
@@ -63,7 +66,9 @@ public:
     int last_cursor_x = 0, last_cursor_y = 0;
 
 private:
-    void PlaceObstacle(GDI_BASE& obstacle);
+    void PlacePanel();
+    void PlaceObstacle(int index);
+    void FanOutToys();
     void MoveObstacleBody(const GDI_BASE& obstacle, bool dragging, bool away);
     void MovePanelBodies();
     void StepObstacleFades(float t);
@@ -71,7 +76,7 @@ private:
     void DrawPanelGroup(std::uint8_t alpha);
     void LetGoOfLostWidgets();
     void DragPanel();
-    void UpdateObstacle(GDI_BASE& obstacle, std::uint8_t fade_alpha);
+    void UpdateObstacle(int index, std::uint8_t fade_alpha);
     void UpdateSlider(GDI_Slider& slider);
     void RunAction(WidgetAction action);
     void DrawAllObstacles(std::uint8_t alpha);

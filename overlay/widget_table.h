@@ -3,11 +3,10 @@
 
 enum class WidgetAction { none, close, minimize, obstacles_on, obstacles_off, web };
 
+// The toys' places are the user's or the fan's below the panel (toy_fan.h).
 struct ObstacleRow {
     int id;  // also the number of its world body
     const char* image;
-    int x, y;  // top-left corner on the desktop
-    bool at_screen_width;  // placed at (w, w), off the visible desktop
 };
 
 struct ButtonRow {
@@ -31,16 +30,16 @@ constexpr int kButtonCount = 5;
 constexpr int kSliderCount = 2;
 
 constexpr ObstacleRow kObstacles[kObstacleCount] = {
-    {3, "circ.png", 50, 150, false},
-    {4, "circ2.png", 60, 110, false},
-    {5, "circ3.png", 0, 0, true},
-    {6, "circ4.png", 30, 170, false},
-    {7, "circ5.png", 20, 150, false},
-    {8, "plane0.png", 50, 150, false},
-    {9, "plane1.png", 72, 172, false},
-    {10, "plane2.png", 30, 150, false},
-    {11, "plane3.png", 20, 110, false},
-    {12, "plane4.png", 30, 160, false},
+    {3, "circ.png"},
+    {4, "circ2.png"},
+    {5, "circ3.png"},
+    {6, "circ4.png"},
+    {7, "circ5.png"},
+    {8, "plane0.png"},
+    {9, "plane1.png"},
+    {10, "plane2.png"},
+    {11, "plane3.png"},
+    {12, "plane4.png"},
 };
 
 constexpr ButtonRow kButtons[kButtonCount] = {

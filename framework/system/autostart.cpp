@@ -70,7 +70,7 @@ std::string autostart_entry_path() {
     return config + "/autostart/Wobbleto.desktop";
 }
 
-std::string autostart_entry_text(const std::string& program_path) {
+std::string autostart_entry_text(const std::string& program_path, bool enabled) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Wobbleto\n"
@@ -78,8 +78,8 @@ std::string autostart_entry_text(const std::string& program_path) {
            "Exec=" + string_value(quote_exec_argument(program_path)) + "\n"
            // The desktop skips the entry once the program is gone (uninstalled, package removed).
            "TryExec=" + string_value(program_path) + "\n"
-           "Terminal=false\n"
-           "X-GNOME-Autostart-enabled=true\n";
+           "Terminal=false\n" +
+           (enabled ? "X-GNOME-Autostart-enabled=true\n" : "X-GNOME-Autostart-enabled=false\nHidden=true\n");
 }
 
 AutostartEntry read_autostart_entry(const std::string& text) {
@@ -115,21 +115,45 @@ bool autostart_entry_may_be_replaced(const AutostartEntry& entry, const std::str
     return is_installed_copy(program_path) || !is_regular_file(entry.program) || !is_installed_copy(entry.program);
 }
 
-bool register_autostart(const std::string& program_path) {
-    const std::string path = autostart_entry_path();
-    if (path.empty() || program_path.empty()) return false;
-    const std::string text = autostart_entry_text(program_path);
-    std::vector<std::uint8_t> bytes;
+namespace {
+bool write_autostart_entry(const std::string& path, const std::string& text) {
     std::string why;
-    // Anything but a readable entry (none, a pipe, a giant) is no choice of the user's.
-    if (read_whole_file(path, kMaxTextFileBytes, &bytes, &why) == WholeFileStatus::read) {
-        const std::string existing(bytes.begin(), bytes.end());
-        if (existing == text || !autostart_entry_may_be_replaced(read_autostart_entry(existing), program_path))
-            return true;
-    }
     const std::string folder = path.substr(0, path.rfind('/'));
     const std::string config = folder.substr(0, folder.rfind('/'));
     if (make_folder(config, &why) && make_folder(folder, &why) && replace_file(path, text, &why)) return true;
     std::fprintf(stderr, "Wobbleto: cannot write the autostart entry %s (%s).\n", path.c_str(), why.c_str());
     return false;
+}
+
+// The entry's text when a readable one is there.
+bool read_entry(const std::string& path, std::string* text) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (path.empty() || read_whole_file(path, kMaxTextFileBytes, &bytes, &why) != WholeFileStatus::read) return false;
+    text->assign(bytes.begin(), bytes.end());
+    return true;
+}
+}  // namespace
+
+bool register_autostart(const std::string& program_path) {
+    const std::string path = autostart_entry_path();
+    if (path.empty() || program_path.empty()) return false;
+    const std::string text = autostart_entry_text(program_path);
+    std::string existing;
+    // Anything but a readable entry (none, a pipe, a giant) is no choice of the user's.
+    if (read_entry(path, &existing) &&
+        (existing == text || !autostart_entry_may_be_replaced(read_autostart_entry(existing), program_path)))
+        return true;
+    return write_autostart_entry(path, text);
+}
+
+bool autostart_switched_on() {
+    std::string text;
+    return read_entry(autostart_entry_path(), &text) && !read_autostart_entry(text).disabled;
+}
+
+bool switch_autostart(const std::string& program_path, bool on) {
+    const std::string path = autostart_entry_path();
+    if (path.empty() || program_path.empty()) return false;
+    return write_autostart_entry(path, autostart_entry_text(program_path, on));
 }

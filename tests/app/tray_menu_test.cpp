@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,8 +16,12 @@
 #include "framework/system/timer.h"
 #include "app/command_queue.h"
 #include "app/commands.h"
+#include "app/settings_exchange.h"
+#include "app/settings_keeper.h"
 #include "app/tray_menu.h"
 #include "app/tray_window.h"
+#include "framework/system/autostart.h"
+#include "framework/system/install_dir.h"
 #include "framework/shell/main_loop.h"
 
 namespace {
@@ -38,7 +44,7 @@ TEST(TrayMenu, TicksAndGreyFollowTheCharacter) {
         s.ui_hidden = c.ui_hidden;
         s.slow_mode = c.slow_mode;
         const std::vector<TrayMenuEntry> e = tray_menu_entries(s);
-        ASSERT_EQ(e.size(), 4u);
+        ASSERT_EQ(e.size(), 6u);
         SCOPED_TRACE(testing::Message() << c.running << c.ui_hidden << c.slow_mode);
         EXPECT_EQ(e[0].checked, c.on_ticked);
         EXPECT_EQ(e[1].checked, c.ui_ticked);
@@ -50,13 +56,91 @@ TEST(TrayMenu, TicksAndGreyFollowTheCharacter) {
 
 TEST(TrayMenu, OrderCommandsAndDefault) {
     const std::vector<TrayMenuEntry> e = tray_menu_entries(App_State_Record{});
-    const int commands[] = {kToggleCharacter, kToggleUserInterface, kAbout, kExit};
-    const char* labels[] = {"Wobbleto ON", "User Interface", "About VonziWorks", "Exit"};
-    for (int i = 0; i < 4; ++i) {
+    // Menu 130's own items first, then the kept settings' switches.
+    const int commands[] = {kToggleCharacter, kToggleUserInterface, kAbout, kExit, kToggleSound, kToggleStartAtLogin};
+    const char* labels[] = {"Wobbleto ON", "User Interface", "About VonziWorks", "Exit", "Sound", "Start at login"};
+    ASSERT_EQ(e.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(e[i].command, commands[i]);
         EXPECT_STREQ(e[i].label, labels[i]);
         EXPECT_EQ(e[i].is_default, i == 0);
     }
+}
+
+TEST(TrayMenu, SoundAndStartAtLoginTicksFollowTheirState) {
+    for (int sound_on : {0, 1})
+        for (int login : {0, 1}) {
+            App_State_Record s;
+            s.sound_on = sound_on;
+            s.start_at_login = login;
+            for (int running : {0, 1}) {
+                s.character_running = running;
+                const std::vector<TrayMenuEntry> e = tray_menu_entries(s);
+                ASSERT_EQ(e.size(), 6u);
+                EXPECT_TRUE(e[4].checkable && e[5].checkable);
+                EXPECT_EQ(e[4].checked, sound_on == 1);
+                EXPECT_EQ(e[5].checked, login == 1);
+                // Both can be switched while the character is off too.
+                EXPECT_TRUE(e[4].enabled && e[5].enabled);
+            }
+        }
+}
+
+// "Sound" silences the player and keeps the volume the slider set; the keeper follows.
+TEST(TrayCommands, SoundMutesWithoutLosingTheVolume) {
+    App_State_Record s;
+    SettingsKeeper keeper("", nullptr);
+    s.settings = &keeper;
+    s.master_volume = -800;
+    ASSERT_EQ(effective_master_volume(s), -800);
+    handle_command(s, kToggleSound);
+    EXPECT_EQ(s.sound_on, 0);
+    EXPECT_EQ(effective_master_volume(s), -10000);
+    EXPECT_EQ(s.master_volume, -800);
+    EXPECT_FALSE(keeper.Current().sound_on);
+    handle_command(s, kToggleSound);
+    EXPECT_EQ(effective_master_volume(s), -800);
+    EXPECT_TRUE(keeper.Current().sound_on);
+}
+
+// "Start at login" is the autostart entry's switch: off writes an entry switched off, which
+// a later start leaves so; on writes a fresh one.
+TEST(TrayCommands, StartAtLoginWritesOrSwitchesOffTheAutostartEntry) {
+    char tmpl[] = "/tmp/wobbleto-login-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    const std::string entry = dir + "/config/autostart/Wobbleto.desktop";
+    const auto entry_text = [&entry] {
+        std::ifstream in(entry);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+
+    App_State_Record s;
+    s.start_at_login = 0;  // no entry yet
+    handle_command(s, kToggleStartAtLogin);
+    EXPECT_EQ(s.start_at_login, 1);
+    EXPECT_TRUE(autostart_switched_on());
+    EXPECT_NE(entry_text().find("X-GNOME-Autostart-enabled=true"), std::string::npos) << entry_text();
+
+    handle_command(s, kToggleStartAtLogin);
+    EXPECT_EQ(s.start_at_login, 0);
+    EXPECT_FALSE(autostart_switched_on());
+    EXPECT_NE(entry_text().find("\nHidden=true\n"), std::string::npos) << entry_text();
+    // The next start registers itself as always, and leaves the user's choice.
+    EXPECT_TRUE(register_autostart(executable_path()));
+    EXPECT_FALSE(autostart_switched_on());
+
+    handle_command(s, kToggleStartAtLogin);
+    EXPECT_EQ(s.start_at_login, 1);
+    EXPECT_TRUE(autostart_switched_on());
+    EXPECT_EQ(entry_text().find("Hidden"), std::string::npos) << entry_text();
+
+    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 struct FakeClock {

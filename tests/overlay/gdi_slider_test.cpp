@@ -51,6 +51,24 @@ TEST(GravitySlider, EveryPlaceGivesAGravityShownThereAgain) {
 
 // A drag reaches both ends of the gravity track (stopping there, the cursor's overshoot not
 // taken); the volume track refuses its ends and any move that would reach them.
+// A kept volume is shown where the handle gives it back: every reachable place's volume shows
+// at that place again, and any volume shows on a place the handle can reach.
+TEST(VolumeSlider, EveryPlaceGivesAVolumeShownThereAgain) {
+    GDI_Slider slider(kSliders[1], 0, 0);
+    for (int offset = slider.minimum + 1; offset < slider.maximum; ++offset) {
+        slider.PlaceAt(offset);
+        const int volume = master_volume_for_slider(slider);
+        EXPECT_EQ(volume_slider_offset(slider, volume), offset) << volume;
+    }
+    for (int volume : {-10000, -9000, -5000, -1382, -1, 0}) {
+        const int offset = volume_slider_offset(slider, volume);
+        EXPECT_GT(offset, slider.minimum) << volume;
+        EXPECT_LT(offset, slider.maximum) << volume;
+    }
+    EXPECT_EQ(volume_slider_offset(slider, -1382), kSliders[1].offset_x);  // the middle
+    EXPECT_EQ(volume_slider_offset(slider, -10000), slider.minimum + 1);  // silence: the leftmost place
+}
+
 TEST(SliderTrack, SlidesTakeWhatTheTrackAllows) {
     struct Case {
         int slider, start, dx;

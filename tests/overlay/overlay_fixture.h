@@ -19,6 +19,7 @@
 #include "overlay/ui_components.h"
 #include "physics/ragdoll_tables.h"
 #include "physics/wobbleto_ragdoll.h"
+#include "sound/sound_settings.h"
 
 inline void reset_overlay_state(App_State_Record& s, int width, int height) {
     set_desktop_view(s, width, height);
@@ -40,6 +41,7 @@ inline void reset_overlay_state(App_State_Record& s, int width, int height) {
     s.slow_frame_count = 0;
     s.gdi_window = 0;
     s.sound = nullptr;
+    s.master_volume = default_sound_settings().start_master_volume;
     // The frame gate starts afresh with each test's clock.
     s.timing_started = false;
     s.frame_accumulator = 0.0;

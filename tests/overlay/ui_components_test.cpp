@@ -15,7 +15,10 @@
 #include "app/frame_timing.h"
 #include "physics/mouse_data.h"
 #include "framework/system/timer.h"
+#include "app/settings_keeper.h"
+#include "sound/sound_settings.h"
 #include "overlay/gdi_slider.h"
+#include "overlay/toy_fan.h"
 #include "overlay/widget_table.h"
 #include "tests/overlay/overlay_fixture.h"
 #include "tests/support/manual_clock.h"
@@ -53,11 +56,14 @@ TEST_F(OverlayTest, MakesThePanelAndItsWidgetsHiddenAtTheirPlaces) {
         EXPECT_EQ(sl.minimum, 44);
         EXPECT_EQ(sl.maximum, 128);
     }
+    // The toys wait in the fan below the panel, where they come in.
     for (int i = 0; i < kObstacleCount; ++i) {
         const GDI_BASE& o = *ui->obstacles[i];
         EXPECT_EQ(o.id, 3 + i);
-        EXPECT_EQ(o.x, o.id == 5 ? 1280 : kObstacles[i].x) << o.id;
-        EXPECT_EQ(o.y, o.id == 5 ? 1280 : kObstacles[i].y) << o.id;
+        const ToyBox want = toy_fan_place(i, o.width, o.height,
+                                          {ui->panel.x, ui->panel.y, ui->panel.width, ui->panel.height}, 1280, 800);
+        EXPECT_EQ(o.x, want.x) << o.id;
+        EXPECT_EQ(o.y, want.y) << o.id;
     }
     // Class names and owners; nothing is shown before the character fades in.
     for (const NullWidgetWindow* w : windows) {
@@ -220,7 +226,8 @@ TEST_F(OverlayTest, PanelButtonsSlidersAndObstacleFiveFadeWithTheCharacter) {
     EXPECT_EQ(window_of(ui->panel).alpha, half);
     for (const auto& b : ui->buttons) EXPECT_EQ(window_of(*b).alpha, half) << b->id;
     for (const auto& sl : ui->sliders) EXPECT_EQ(window_of(*sl).alpha, half) << sl->id;
-    for (const auto& o : ui->obstacles) EXPECT_EQ(window_of(*o).shown, o->id == 5) << o->id;
+    // Obstacle 5 goes with the panel only while the toys are out: it stands on the desktop now.
+    for (const auto& o : ui->obstacles) EXPECT_FALSE(window_of(*o).shown) << o->id;
     EXPECT_EQ(ui->obstacles_follow, 1);
 
     // The fade-out ends here once it has run out; a frame of no duration has not run it.
@@ -358,6 +365,8 @@ TEST_F(OverlayTest, TheVolumeHandleFollowsTheCursorButNeverReachesTheEnds) {
         {-2, 20, 46},
     };
     for (const Case& c : cases) {
+        // The handle shows the volume in force: each case starts from the middle.
+        App_State.master_volume = default_sound_settings().start_master_volume;
         make();
         GDI_Slider& sl = *ui->sliders[1];
         cursor_x = sl.x + 9;
@@ -704,6 +713,178 @@ TEST_F(OverlayTest, SlowModeDeletesTheSetAndMovesAllThirteenBodiesAway) {
     EXPECT_FALSE(static_cast<NullWidgetWindow*>(App_State.ui_components->panel.window.get())->shown);
     delete App_State.ui_components;
     App_State.ui_components = nullptr;
+}
+
+// With the toys out, obstacle 5 takes the panel's fade as the panel's group does.
+TEST_F(OverlayTest, ObstacleFiveFadesWithThePanelWhileTheToysAreOut) {
+    make();
+    show_obstacles();
+    App_State.fade_out = 1;
+    App_State.fade_level = 0.5f;
+    frames(1);
+    EXPECT_EQ(window_of(*ui->obstacles[2]).alpha, 127);
+    EXPECT_EQ(window_of(*ui->obstacles[0]).alpha, 255);  // the others follow one by one later
+}
+
+bool boxes_overlap_mostly(const GDI_BASE& a, const GDI_BASE& b) {
+    const float dx = std::fabs(a.CentreX() - b.CentreX()), dy = std::fabs(a.CentreY() - b.CentreY());
+    return dx < 30 && dy < 30;
+}
+
+// "Toys in" shows the toys spread out below the panel, all on the desktop, whatever the
+// desktop's size and wherever the panel stands; they open towards the side with more room.
+TEST_F(OverlayTest, ToysComeInFannedOutBelowThePanelOnTheDesktop) {
+    struct Case {
+        int width, height;
+        int panel_dx, panel_dy;  // the panel dragged by this much first
+    };
+    const Case cases[] = {
+        {1280, 800, 0, 0}, {1024, 768, 0, 0}, {1920, 1080, 0, 0}, {800, 600, 0, 0},
+        {1280, 800, -1000, 100},  // panel near the left edge
+        {1920, 1080, -900, 600},  // panel low on the desktop
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " panel moved " << c.panel_dx << ","
+                                        << c.panel_dy);
+        close_overlay_controls(App_State, std::move(ui));
+        reset_overlay_state(App_State, c.width, c.height);
+        set_ragdoll_frame(App_State);
+        make();
+        if (c.panel_dx || c.panel_dy) {
+            cursor_x = ui->panel.x + 10;
+            cursor_y = ui->panel.y + 10;
+            press(ui->panel);
+            cursor_x += c.panel_dx;
+            cursor_y += c.panel_dy;
+            frames(1);
+            release(ui->panel);
+        }
+        show_obstacles();
+        frames(1);
+        const GDI_BASE& p = ui->panel;
+        const float panel_cx = p.CentreX();
+        float toys_cx = 0.0f;
+        int below = 0;
+        for (const auto& o : ui->obstacles) {
+            EXPECT_GE(o->x, 0) << o->id;
+            EXPECT_GE(o->y, 0) << o->id;
+            EXPECT_LE(o->x + o->width, c.width) << o->id;
+            EXPECT_LE(o->y + o->height, c.height) << o->id;
+            EXPECT_EQ(window_of(*o).x, o->x) << o->id;
+            EXPECT_EQ(window_of(*o).alpha, 255) << o->id;
+            below += o->CentreY() > p.y + p.height;
+            toys_cx += o->CentreX() / kObstacleCount;
+            // Nearer the panel than the far side of the desktop.
+            EXPECT_LT(std::fabs(o->CentreX() - panel_cx), c.width * 0.6f) << o->id;
+        }
+        // Below the panel where there is room for them, else above it.
+        if (c.height - (p.y + p.height) > 300) EXPECT_EQ(below, kObstacleCount);
+        if (p.y > 300 && c.height - (p.y + p.height) < p.y) EXPECT_EQ(below, 0);
+        // Not in a heap: no two toys on one spot.
+        for (int i = 0; i < kObstacleCount; ++i)
+            for (int j = i + 1; j < kObstacleCount; ++j)
+                EXPECT_FALSE(boxes_overlap_mostly(*ui->obstacles[i], *ui->obstacles[j]))
+                    << i << " at " << ui->obstacles[i]->x << "," << ui->obstacles[i]->y << " and " << j << " at "
+                    << ui->obstacles[j]->x << "," << ui->obstacles[j]->y;
+        if (panel_cx * 2 < c.width) EXPECT_GT(toys_cx, panel_cx);
+        else EXPECT_LT(toys_cx, panel_cx);
+    }
+}
+
+// Toys the user has not dragged come in below the panel wherever it has gone since; a
+// dragged toy stays where it was put.
+TEST_F(OverlayTest, ToysInFollowThePanelButADraggedToyStays) {
+    make();
+    show_obstacles();
+    // Drag plank 8 away.
+    GDI_BASE& plank = *ui->obstacles[5];
+    cursor_x = plank.x + 5;
+    cursor_y = plank.y + 5;
+    press(plank);
+    cursor_x -= 300;
+    cursor_y -= 20;
+    frames(1);
+    release(plank);
+    const int plank_x = plank.x, plank_y = plank.y;
+    EXPECT_EQ(ui->placed_by_hand[5], 1);
+    EXPECT_EQ(ui->placed_by_hand[0], 0);
+    press(*ui->buttons[3]);  // toys out
+    release(*ui->buttons[3]);
+    for (int i = 0; i < 200 && !ui->obstacles_hidden; ++i) frames(1);
+    // The panel moves to the left.
+    cursor_x = ui->panel.x + 10;
+    cursor_y = ui->panel.y + 10;
+    press(ui->panel);
+    cursor_x -= 600;
+    frames(1);
+    release(ui->panel);
+    EXPECT_EQ(ui->panel_placed_by_hand, 1);
+    show_obstacles();
+    const ToyBox panel{ui->panel.x, ui->panel.y, ui->panel.width, ui->panel.height};
+    for (int i = 0; i < kObstacleCount; ++i) {
+        const GDI_BASE& o = *ui->obstacles[i];
+        if (i == 5) continue;
+        const ToyBox want = toy_fan_place(i, o.width, o.height, panel, 1280, 800);
+        EXPECT_EQ(o.x, want.x) << o.id;
+        EXPECT_EQ(o.y, want.y) << o.id;
+    }
+    EXPECT_EQ(plank.x, plank_x);
+    EXPECT_EQ(plank.y, plank_y);
+}
+
+// Kept places count while the window's centre lies on the desktop (a monitor since
+// unplugged does not take the panel with it); kept shown toys and the kept volume show.
+TEST_F(OverlayTest, KeptPlacesShownToysAndVolumeAtTheStart) {
+    struct Case {
+        const char* what;
+        KeptPlace panel, toy;
+        bool panel_used, toy_used;
+    };
+    const Case cases[] = {
+        {"on the desktop", {true, 300, 100}, {true, 40, 500}, true, true},
+        {"partly off, centre on", {true, -80, 600}, {true, 1150, -40}, true, true},
+        {"on a monitor no longer there", {true, 1500, 100}, {true, 40, 900}, false, false},
+        {"left of the desktop", {true, -300, 100}, {true, -200, 100}, false, false},
+        {"none kept", {}, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        close_overlay_controls(App_State, std::move(ui));
+        SettingsKeeper keeper("", nullptr);
+        keeper.Change([&c](Settings& k) {
+            k.panel = c.panel;
+            k.toys[1] = c.toy;
+            k.toys_shown = true;
+        });
+        App_State.settings = &keeper;
+        App_State.master_volume = -4000;
+        make();
+        App_State.settings = nullptr;
+        App_State.master_volume = -1382;
+        EXPECT_EQ(ui->panel.x, c.panel_used ? c.panel.x : 1280 - 190);
+        EXPECT_EQ(ui->panel.y, c.panel_used ? c.panel.y : 30);
+        EXPECT_EQ(ui->panel_placed_by_hand, c.panel_used ? 1 : 0);
+        const GDI_BASE& disc = *ui->obstacles[1];
+        const ToyBox fan = toy_fan_place(1, disc.width, disc.height,
+                                         {ui->panel.x, ui->panel.y, ui->panel.width, ui->panel.height}, 1280, 800);
+        EXPECT_EQ(disc.x, c.toy_used ? c.toy.x : fan.x);
+        EXPECT_EQ(disc.y, c.toy_used ? c.toy.y : fan.y);
+        EXPECT_EQ(ui->placed_by_hand[1], c.toy_used ? 1 : 0);
+        // The buttons and sliders stand on the panel wherever it is.
+        EXPECT_EQ(ui->buttons[0]->x, ui->panel.x + kButtons[0].offset_x);
+        EXPECT_EQ(ui->sliders[1]->y, ui->panel.y + kSliders[1].offset_y);
+        // The toys were out: they come in with the character, no "toys in" needed.
+        EXPECT_EQ(ui->obstacles_hidden, 0);
+        App_State.fade_in = 1;
+        App_State.fade_level = 0.5f;
+        frames(1);
+        App_State.fade_in = 0;
+        EXPECT_EQ(window_of(disc).alpha, 127);
+        // The volume handle shows the kept volume, which a drag starting there gives back.
+        const GDI_Slider& volume = *ui->sliders[1];
+        EXPECT_EQ(volume.offset_x, volume_slider_offset(volume, -4000));
+        EXPECT_NEAR(master_volume_for_slider(volume), -4000, 60);
+    }
 }
 
 // A missing and a corrupt image: those widgets stay invisible, their bodies out of reach,
