@@ -121,7 +121,8 @@ gboolean inspect_item(gpointer data) {
         std::vector<Entry> entries = menu_entries(bus, path);
         for (const Entry& e : entries) std::printf("label %s\n", e.label.c_str());
         std::fflush(stdout);
-        if (entries.size() == 4 && wait_for_tick(bus, path, "Wobbleto ON", 1)) {
+        // Menu 130's four entries and the two switches of the kept settings.
+        if (entries.size() == 6 && wait_for_tick(bus, path, "Wobbleto ON", 1)) {
             std::printf("running\n");
             click(bus, path, entries[1].id);
             if (wait_for_tick(bus, path, "User Interface", 0)) {

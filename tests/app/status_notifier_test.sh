@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Under a private session bus with a small StatusNotifierWatcher (and no XEmbed tray): the
-# program registers its item, the item's menu lists the four entries, "User Interface"
+# program registers its item, the item's menu lists its six entries, "User Interface"
 # chosen there hides the interface and shows it again with the ticks following, and
 # SIGTERM ends the program with code 0.
 set -u
@@ -41,7 +41,7 @@ cat "$work/watcher.out"
 grep -q "^watcher 0$" "$work/codes" || fail "no item with a menu registered: $(cat "$work/watcher.out" "$work/watcher.err" "$work/program.out")"
 grep -q "^program 0$" "$work/codes" || fail "program ended with $(grep program "$work/codes"): $(cat "$work/program.out")"
 grep -q "^id Wobbleto$" "$work/watcher.out" || fail "item id"
-expected=$'label Wobbleto ON\nlabel User Interface\nlabel About VonziWorks\nlabel Exit'
+expected=$'label Wobbleto ON\nlabel User Interface\nlabel About VonziWorks\nlabel Exit\nlabel Sound\nlabel Start at login'
 [ "$(grep '^label' "$work/watcher.out")" = "$expected" ] || fail "menu entries: $(grep '^label' "$work/watcher.out")"
 for step in running "interface hidden" "interface shown"; do
   grep -qx "$step" "$work/watcher.out" || fail "through the menu: no \"$step\""
