@@ -23,7 +23,7 @@ constexpr FanOffset kToyFan[kObstacleCount] = {
     {-345, 328},  // plane3
     {-205, 428},  // plane4
 };
-// The room below the panel the fan is drawn for; with less, the offsets shrink.
+// The room below the panel the fan is drawn for; with less, it is drawn flatter.
 constexpr float kFanDepth = 540.0f;
 
 int clamped_corner(int at, int size, int desktop) {
@@ -44,7 +44,9 @@ ToyBox toy_fan_place(int i, int width, int height, const ToyBox& panel, int desk
     const float scale = std::clamp(room / kFanDepth, 0.3f, 1.0f);
     // Opens towards the side with more room.
     const int side = anchor_x * 2 >= desktop_width ? 1 : -1;
-    const int cx = anchor_x + side * static_cast<int>(std::lround(o.dx * scale));
+    // Less room below spreads it wider, so the toys still lie apart.
+    const float spread = 1.0f + (1.0f - scale) * 0.6f;
+    const int cx = anchor_x + side * static_cast<int>(std::lround(o.dx * spread));
     const int cy = anchor_y + down * static_cast<int>(std::lround(o.dy * scale));
     ToyBox box;
     box.width = width;

@@ -11,7 +11,7 @@ struct ToyBox {
 
 // The place of toy i (0..9, the obstacle table's order) of the given size below the panel on
 // a desktop of the given size. The fan opens towards the desktop's wider side of the panel (and
-// upwards from a panel low on the desktop), drawn closer together where less room is left.
+// upwards from a panel low on the desktop), flatter and wider where less room is left.
 ToyBox toy_fan_place(int i, int width, int height, const ToyBox& panel, int desktop_width, int desktop_height);
 
 // True while the box's centre lies on the desktop, so enough of it shows to be taken back.

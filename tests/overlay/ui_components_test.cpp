@@ -3,6 +3,7 @@
 // link to the ragdoll's world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -774,8 +775,10 @@ TEST_F(OverlayTest, ToysComeInFannedOutBelowThePanelOnTheDesktop) {
             EXPECT_EQ(window_of(*o).alpha, 255) << o->id;
             below += o->CentreY() > p.y + p.height;
             toys_cx += o->CentreX() / kObstacleCount;
-            // Nearer the panel than the far side of the desktop.
-            EXPECT_LT(std::fabs(o->CentreX() - panel_cx), c.width * 0.6f) << o->id;
+            // Near the panel, not across the desktop from it.
+            const float out_x = std::max({p.x - o->CentreX(), o->CentreX() - (p.x + p.width), 0.0f});
+            const float out_y = std::max({p.y - o->CentreY(), o->CentreY() - (p.y + p.height), 0.0f});
+            EXPECT_LT(std::hypot(out_x, out_y), 700.0f) << o->id;
         }
         // Below the panel where there is room for them, else above it.
         if (c.height - (p.y + p.height) > 300) EXPECT_EQ(below, kObstacleCount);
