@@ -27,11 +27,9 @@ void take_kept_settings(App_State_Record& s) {
         // A fade in either direction shows where it is going.
         kept.toys_shown = ui->obstacle_fade_in || (!ui->obstacles_hidden && !ui->obstacle_fade_out);
         for (int i = 0; i < kObstacleCount; ++i)
-            kept.toys[i] = ui->placed_by_hand[i] ? KeptPlace{true, ui->obstacles[i]->x, ui->obstacles[i]->y}
-                                                 : KeptPlace{};
+            kept.toys[i] =
+                ui->placed_by_hand[i] ? KeptPlace{true, ui->obstacles[i]->x, ui->obstacles[i]->y} : KeptPlace{};
     });
 }
 
-int effective_master_volume(const App_State_Record& s) {
-    return s.sound_on ? s.master_volume : kSilentMasterVolume;
-}
+int effective_master_volume(const App_State_Record& s) { return s.sound_on ? s.master_volume : kSilentMasterVolume; }

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 SettingsKeeper::SettingsKeeper(std::string path, std::function<void()> save_soon)
-    : path_(std::move(path)), save_soon_(std::move(save_soon)) {}
+    : path_(std::move(path)),
+      save_soon_(std::move(save_soon)) {}
 
 Settings SettingsKeeper::Load() {
     const SettingsFile file = path_.empty() ? SettingsFile{} : read_settings_file(path_);

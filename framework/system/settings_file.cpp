@@ -47,8 +47,10 @@ std::string settings_file_path() {
     return {};
 #else
     // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') return std::string(x) + "/wobbleto/settings.ini";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/wobbleto/settings.ini";
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
+        return std::string(x) + "/wobbleto/settings.ini";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.config/wobbleto/settings.ini";
     return {};
 #endif
 }
@@ -86,14 +88,14 @@ SettingsFile read_settings_file(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     std::string why;
     switch (read_whole_file(path, kMaxSettingsFileBytes, &bytes, &why)) {
-        case WholeFileStatus::read:
-            break;
-        case WholeFileStatus::missing:
-            // Absent is the usual first start; anything else that cannot be opened is not.
-            if (special_file_kind(path).empty() && !is_regular_file(path)) return SettingsFile{};
-            return broken(why);
-        default:
-            return broken(why);
+    case WholeFileStatus::read:
+        break;
+    case WholeFileStatus::missing:
+        // Absent is the usual first start; anything else that cannot be opened is not.
+        if (special_file_kind(path).empty() && !is_regular_file(path)) return SettingsFile{};
+        return broken(why);
+    default:
+        return broken(why);
     }
     return parse_settings_text(std::string(bytes.begin(), bytes.end()));
 }
