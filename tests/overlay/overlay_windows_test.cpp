@@ -224,7 +224,8 @@ TEST_F(OverlayWindowsTest, PanelAndWidgetsShowTheirImagesBlendedOverTheDesktop) 
     click(mid_x(*ui_->buttons[2]), mid_y(*ui_->buttons[2]));  // obstacles on
     for (int i = 0; i < 100 && ui_->obstacles_hidden; ++i) frame();
     ASSERT_EQ(ui_->obstacles_hidden, 0);
-    // The obstacles start heaped at the upper left: three of them are set apart to be looked at.
+    // Three obstacles set apart to be looked at; the others out of their way at the upper left.
+    for (auto& o : ui_->obstacles) o->MoveTo(0, 0);
     ui_->obstacles[0]->MoveTo(900, 600);
     ui_->obstacles[6]->MoveTo(300, 650);
     ui_->obstacles[8]->MoveTo(700, 100);
@@ -289,11 +290,17 @@ void check_clicks_pass_through(OverlayWindowsTest* t, UI_Components& ui, Desktop
     click(panel_x + 2, panel_y + 2);  // the panel's upper left corner: nothing drawn there
     ASSERT_EQ(ui.obstacles_hidden, 1);
     int on_screen = 0;
+    // The toys wait below the panel, where the character may stand: its window takes clicks.
+    const auto under_character = [](int x, int y) {
+        const int cx = static_cast<int>(App_State.character_window_x), cy = static_cast<int>(App_State.character_window_y);
+        return x >= cx && x < cx + App_State.character_window_width && y >= cy && y < cy + App_State.character_window_height;
+    };
     for (const auto& o : ui.obstacles)
-        if (o->x < 1280) {
+        if (o->x < 1280 && !under_character(o->x + o->width / 2, o->y + o->height / 2)) {
             click(o->x + o->width / 2, o->y + o->height / 2);  // hidden obstacles
             ++on_screen;
         }
+    EXPECT_GE(on_screen, 5);
     EXPECT_EQ(desktop.clicks(), 1 + on_screen);
     EXPECT_EQ(ui.panel_drag, 0);
     for (const auto& o : ui.obstacles) EXPECT_EQ(o->pressed, 0);

@@ -633,9 +633,13 @@ float drag_plank_under_resting_ragdoll(OverlayTest* t, UI_Components& ui, Wobble
                                        int& cursor_x, int& cursor_y) {
     (void)t;
     GDI_BASE& plank = *ui.obstacles[6];
+    // The other toys out of its way, in the upper left corner.
+    for (auto& o : ui.obstacles)
+        if (o.get() != &plank) o->MoveTo(0, 0);
     // Under the ragdoll's feet (it is built at (0, 5) on its plane, soles about 6.3 below).
     const D3DXVECTOR3 under = project_to_desktop(App_State, D3DXVECTOR3(0, -3.5f, kCharacterPlaneZ));
     plank.MoveTo(static_cast<int>(under.x - plank.width / 2.0f), static_cast<int>(under.y - plank.height / 2.0f));
+    update_overlay_controls(App_State, ui, false);  // the bodies follow before the ragdoll moves
     ragdoll.physics_weight = 1.0f;
     mouse_data still;
     for (int i = 0; i < 240; ++i) {
