@@ -138,9 +138,11 @@ bool frame_step(App_State_Record& s, CharacterWindows& windows, FrameClock& cloc
         s.ragdoll->Advance(static_cast<float>(physics_step));
     if (frame_time_update(s, clock.elapsed_time())) enter_slow_mode(s);
     set_ragdoll_frame(s);
-    update(s, windows);
-    // The part under the cursor and the button edges, for the ragdoll's mouse control in the render.
+    // The part under the cursor and the button edges, for the ragdoll's mouse control in the
+    // render; before the model's update deforms the skin anew, so that the click meets the
+    // skin the user saw.
     if (s.behavior) update_mouse(s.behavior->mouse, mouse_input(s));
+    update(s, windows);
     windows.render(s);
     if (s.ui_components && !s.slow_mode) update_overlay_controls(s, *s.ui_components, faded_out);
     windows.present(s);

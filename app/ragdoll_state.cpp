@@ -1,6 +1,7 @@
 #include "app/ragdoll_state.h"
 
 #include "app/camera.h"
+#include "model/character_mesh.h"
 #include "physics/wobbleto_ragdoll.h"
 
 PhysicsSettings ragdoll_settings(const App_State_Record& s) {
@@ -36,5 +37,6 @@ MouseInput mouse_input(const App_State_Record& s) {
     in.left_button_down = s.left_button_down;
     in.right_button_down = s.right_button_down;
     in.bones = s.ragdoll ? s.ragdoll->bones : nullptr;
+    if (s.ragdoll && s.mesh) in.skin = drawn_skin(*s.mesh, s.ragdoll->skin_bodies);
     return in;
 }

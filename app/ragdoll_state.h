@@ -23,5 +23,6 @@ void set_ragdoll_frame(App_State_Record& s);
 void apply_ragdoll_requests(App_State_Record& s);
 void apply_ragdoll_requests(App_State_Record& s, const RagdollRequests& r);
 
-// The view, the buttons the character window saw and the ragdoll's bodies.
+// The view, the buttons the character window saw, the ragdoll's bodies and the skin as
+// last deformed.
 MouseInput mouse_input(const App_State_Record& s);

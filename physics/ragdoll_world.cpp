@@ -79,6 +79,7 @@ Wobbleto_Ragdoll::Wobbleto_Ragdoll(RenderDevice* device, CCharacterMesh* mesh, c
 
     build_world(mesh);
     build_bone_records();
+    if (mesh) skin_bodies = skin_vertex_bodies(*mesh);
 }
 
 Wobbleto_Ragdoll::~Wobbleto_Ragdoll() = default;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "framework/maths/d3dx_math.h"
 #include "physics/mouse_data.h"
@@ -14,6 +15,7 @@
 #include "physics/ragdoll_bone.h"
 #include "physics/ragdoll_frame.h"
 #include "physics/ragdoll_sounds.h"
+#include "physics/skin_bodies.h"
 
 class RenderDevice;
 class CCharacterMesh;
@@ -101,6 +103,9 @@ public:
     PhysicsJoint* joints[kRagdollJointCount] = {};
 
     RagdollBone bones[kRagdollBodyCount];
+    // The bodies each skin vertex of the mesh built with moves with: a click picks the body
+    // of the drawn skin under it (the boxes of the bone records only without a skin).
+    std::vector<VertexBodies> skin_bodies;
     RagdollContact contacts[kRagdollBodyCount];
 
     // Flags and timers of the control

@@ -18,7 +18,10 @@
 #include "behaviour/wob_behavior.h"
 #include "physics/ragdoll_bone.h"
 #ifdef BENCH_WITH_MODEL
+#include "framework/render/null_render_device.h"
 #include "model/character_mesh.h"
+#include "model/mesh_hierarchy.h"
+#include "physics/skin_bodies.h"
 #endif
 
 namespace {
@@ -87,7 +90,7 @@ void BM_Picking(benchmark::State& state) {
     D3DXVECTOR3 pixel = project_to_desktop(s, D3DXVECTOR3(108, 14, -30));
     mouse_data mouse;
     for (auto _ : state) {
-        pick_part(mouse, desktop_camera_of(s), bones, pixel.x, pixel.y);
+        pick_part(mouse, desktop_camera_of(s), bones, DrawnSkin{}, pixel.x, pixel.y);
         track_buttons(mouse, s.left_button_down, s.right_button_down);
         benchmark::DoNotOptimize(mouse.picked_part);
     }
@@ -121,7 +124,7 @@ void BM_BehaviourFramePlusPicking(benchmark::State& state) {
     D3DXVECTOR3 pixel = project_to_desktop(s, D3DXVECTOR3(108, 14, -30));
     for (auto _ : state) {
         update_behaviour(s);
-        pick_part(behavior.mouse, desktop_camera_of(s), bones, pixel.x, pixel.y);
+        pick_part(behavior.mouse, desktop_camera_of(s), bones, DrawnSkin{}, pixel.x, pixel.y);
         track_buttons(behavior.mouse, s.left_button_down, s.right_button_down);
         benchmark::DoNotOptimize(behavior.mouse.picked_part);
     }
@@ -130,6 +133,36 @@ void BM_BehaviourFramePlusPicking(benchmark::State& state) {
     s.mixer = nullptr;
 }
 BENCHMARK(BM_BehaviourFramePlusPicking);
+
+// One pick against the generated character's skin in its bind pose, standing on the desktop
+// of place_body: the cursor on the chest (arg 1) or beside the character (arg 0), where the
+// ray meets no triangle either.
+void BM_PickingDrawnSkin(benchmark::State& state) {
+    App_State_Record s;
+    RagdollBone bones[kRagdollBodyCount];
+    place_body(s, bones);
+    NullRenderDevice device;
+    CCharacterMesh mesh;
+    if (FAILED(mesh.Load(&device, WOBBLETO_MEDIA_DIR "/Wob_Idles.X", MaterialDeviceObjects{}))) {
+        state.SkipWithError("no character");
+        return;
+    }
+    D3DXMATRIX at;
+    D3DXMatrixTranslation(&at, 100, 0, -30);
+    mesh.ComposePose(mesh.root, &at);
+    mesh.SkinCharacter();
+    const std::vector<VertexBodies> bodies = skin_vertex_bodies(mesh);
+    const DrawnSkin skin = drawn_skin(mesh, bodies);
+    const D3DXVECTOR3 pixel = project_to_desktop(s, D3DXVECTOR3(state.range(0) ? 100.0f : 130.0f, 2.5f, -30.0f));
+    mouse_data mouse;
+    for (auto _ : state) {
+        pick_part(mouse, desktop_camera_of(s), bones, skin, pixel.x, pixel.y);
+        benchmark::DoNotOptimize(mouse.picked_part);
+    }
+    state.SetLabel(std::to_string(skin.triangle_count) + " triangles, picked part " +
+                   std::to_string(mouse.picked_part));
+}
+BENCHMARK(BM_PickingDrawnSkin)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

@@ -105,7 +105,9 @@ public:
                 for (int dx = -r; dx <= r; ++dx) {
                     if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
                     mouse_data probe;
-                    pick_part(probe, desktop_camera_of(App_State), ragdoll->bones, centre.x + dx, centre.y + dy);
+                    // At the pixel's centre, as the picking of a cursor on it.
+                    pick_part(probe, desktop_camera_of(App_State), ragdoll->bones, mouse_input(App_State).skin,
+                              centre.x + dx + 0.5f, centre.y + dy + 0.5f);
                     if (probe.picked_part == k) {
                         *pixel = D3DXVECTOR3(centre.x + dx, centre.y + dy, 0);
                         return true;

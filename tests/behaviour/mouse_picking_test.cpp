@@ -10,6 +10,7 @@
 #include "framework/windows/cursor_position.h"
 #include "framework/maths/ray_box.h"
 #include "physics/ragdoll_bone.h"
+#include "physics/skin_bodies.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(Picking, NearestPartUnderTheCursor) {
         D3DXVECTOR3 pixel = project_to_desktop(s, c.aim);
         mouse_data mouse;
         mouse.pick_distance = -7.0f;
-        pick_part(mouse, desktop_camera_of(s), bones, pixel.x, pixel.y);
+        pick_part(mouse, desktop_camera_of(s), bones, DrawnSkin{}, pixel.x, pixel.y);
         EXPECT_EQ(mouse.picked_part, c.part);
         EXPECT_NEAR(D3DXVec3Length(&mouse.pick_direction), 1.0f, 1e-5);
         if (c.part == 15) {
@@ -105,11 +106,156 @@ TEST(Picking, NearestPartUnderTheCursor) {
     }
 }
 
+// Flat quads facing the eye stand in for the drawn skin: two triangles each, every corner
+// with its bodies and weights.
+struct Quad {
+    D3DXVECTOR3 centre;
+    float half_width, half_height;
+    VertexBodies left, right;  // of the two left and the two right corners
+};
+
+struct SkinFixture {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<VertexBodies> bodies;
+    DrawnSkin skin() const {
+        DrawnSkin s;
+        s.vertices = vertices.data();
+        s.vertex_count = vertices.size();
+        s.indices = indices.data();
+        s.triangle_count = indices.size() / 3;
+        s.bodies = bodies.data();
+        return s;
+    }
+};
+
+VertexBodies only(int body) {
+    VertexBodies v;
+    v.body[0] = static_cast<std::int8_t>(body);
+    v.weight[0] = 1.0f;
+    return v;
+}
+VertexBodies shared(int a, float wa, int b, float wb) {
+    VertexBodies v;
+    v.body[0] = static_cast<std::int8_t>(a);
+    v.weight[0] = wa;
+    v.body[1] = static_cast<std::int8_t>(b);
+    v.weight[1] = wb;
+    return v;
+}
+
+SkinFixture skin_of(const std::vector<Quad>& quads) {
+    SkinFixture f;
+    for (const Quad& q : quads) {
+        const auto first = static_cast<std::uint32_t>(f.vertices.size());
+        const float dx[4] = {-1, 1, 1, -1}, dy[4] = {-1, -1, 1, 1};
+        for (int c = 0; c < 4; ++c) {
+            MeshVertex v{};
+            v.position = q.centre + D3DXVECTOR3(dx[c] * q.half_width, dy[c] * q.half_height, 0);
+            f.vertices.push_back(v);
+            f.bodies.push_back(dx[c] < 0 ? q.left : q.right);
+        }
+        for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) f.indices.push_back(first + i);
+    }
+    return f;
+}
+
+struct SkinCase {
+    const char* what;
+    std::vector<Quad> quads;
+    std::vector<Box> boxes;  // the bodies' picking boxes, which a skin replaces
+    D3DXVECTOR3 aim;
+    int part;
+};
+
+TEST(Picking, TheDrawnSkinDecidesTheBodyUnderTheCursor) {
+    const D3DXVECTOR3 eye(0, 0, -1000);
+    const D3DXVECTOR3 far_point(10, 5, 0), near_point = eye + (far_point - eye) * 0.5f;
+    const std::vector<SkinCase> cases = {
+        {"on a quad", {{{0, 0, 0}, 5, 5, only(4), only(4)}}, {}, {1, 1, 0}, 4},
+        {"beside it", {{{0, 0, 0}, 5, 5, only(4), only(4)}}, {}, {8, 0, 0}, 15},
+        // Listed first or last, the surface nearer to the eye is the one drawn.
+        {"nearer quad listed last",
+         {{far_point, 5, 5, only(1), only(1)}, {near_point, 3, 3, only(9), only(9)}}, {}, far_point, 9},
+        {"nearer quad listed first",
+         {{near_point, 3, 3, only(9), only(9)}, {far_point, 5, 5, only(1), only(1)}}, {}, far_point, 9},
+        // Across a quad whose left corners move with the chest and right ones with the
+        // head, the heavier body at the point under the cursor.
+        {"blend, left quarter", {{{0, 0, 0}, 4, 4, only(1), only(2)}}, {}, {-2, 0, 0}, 1},
+        {"blend, right quarter", {{{0, 0, 0}, 4, 4, only(1), only(2)}}, {}, {2, 0, 0}, 2},
+        // Corners shared by two bodies: the shares add up over the corners.
+        {"shared corners, left", {{{0, 0, 0}, 4, 4, shared(13, 0.6f, 11, 0.4f), shared(11, 0.7f, 13, 0.3f)}}, {},
+         {-2, 0, 0}, 13},
+        {"shared corners, right", {{{0, 0, 0}, 4, 4, shared(13, 0.6f, 11, 0.4f), shared(11, 0.7f, 13, 0.3f)}}, {},
+         {1, 0, 0}, 11},
+        // With a skin the boxes no longer catch clicks: only drawn pixels do.
+        {"a box where nothing is drawn", {{{0, 0, 0}, 2, 2, only(0), only(0)}}, {{5, {20, 0, 0}, {6, 6, 6}}},
+         {20, 0, 0}, 15},
+        {"a box in front of the skin", {{{0, 0, 0}, 2, 2, only(0), only(0)}}, {{5, {0, 0, -20}, {6, 6, 6}}},
+         {0, 0, 0}, 0},
+        {"a skin vertex without bodies", {{{0, 0, 0}, 5, 5, VertexBodies{}, VertexBodies{}}}, {}, {0, 0, 0}, 15},
+    };
+    for (const SkinCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        App_State_Record s;
+        desktop(s);
+        RagdollBone bones[kRagdollBodyCount];
+        place(bones, c.boxes);
+        const SkinFixture skin = skin_of(c.quads);
+        const D3DXVECTOR3 pixel = project_to_desktop(s, c.aim);
+        mouse_data mouse;
+        mouse.pick_distance = -7.0f;
+        pick_part(mouse, desktop_camera_of(s), bones, skin.skin(), pixel.x, pixel.y);
+        EXPECT_EQ(mouse.picked_part, c.part);
+        if (c.part == 15) {
+            EXPECT_EQ(mouse.pick_distance, -7.0f);
+            continue;
+        }
+        // The grab point is the drawn surface under the cursor.
+        const D3DXVECTOR3 grab = eye + mouse.pick_direction * mouse.pick_distance;
+        const D3DXVECTOR3 back = project_to_desktop(s, grab);
+        EXPECT_NEAR(back.x, pixel.x, 0.05f);
+        EXPECT_NEAR(back.y, pixel.y, 0.05f);
+        bool on_a_quad = false;
+        for (const Quad& q : c.quads) on_a_quad |= std::fabs(grab.z - q.centre.z) < 0.01f;
+        EXPECT_TRUE(on_a_quad) << grab.z;
+    }
+}
+
+// The cursor stands on a whole pixel; what the window shows there is what that pixel's
+// centre sees. A quad whose left edge lies a third of a pixel into pixel 600 is picked there.
+TEST(MouseUpdate, PicksAtTheCentreOfTheCursorPixel) {
+    App_State_Record saved_buttons;
+    desktop(App_State);
+    App_State.ragdoll = nullptr;
+    const D3DXVECTOR3 edge = unproject_to_plane(App_State, 600.3f, 500.0f, 0.0f);
+    const SkinFixture skin = skin_of({{edge + D3DXVECTOR3(5, 0, 0), 5, 5, only(3), only(3)}});
+    static int cursor_x = 0;
+    set_cursor_position_query(
+        [](void*, int& x, int& y) {
+            x = cursor_x;
+            y = 500;
+            return true;
+        },
+        nullptr);
+    MouseInput in = mouse_input(App_State);
+    in.skin = skin.skin();
+    in.left_button_down = 1;
+    for (int x : {599, 600, 601}) {
+        cursor_x = x;
+        mouse_data mouse;
+        update_mouse(mouse, in);
+        EXPECT_EQ(mouse.picked_part, x == 599 ? 15 : 3) << "pixel " << x;
+    }
+    set_cursor_position_query(nullptr, nullptr);
+    App_State.left_button_down = saved_buttons.left_button_down;
+}
+
 TEST(Picking, CursorRayThroughScreenCentreLooksDownTheViewAxis) {
     App_State_Record s;
     desktop(s);
     mouse_data mouse;
-    pick_part(mouse, desktop_camera_of(s), nullptr, 512, 512);  // the square view's centre
+    pick_part(mouse, desktop_camera_of(s), nullptr, DrawnSkin{}, 512, 512);  // the square view's centre
     EXPECT_NEAR(mouse.pick_direction.x, 0, 1e-6);
     EXPECT_NEAR(mouse.pick_direction.y, 0, 1e-6);
     EXPECT_NEAR(mouse.pick_direction.z, 1, 1e-6);
