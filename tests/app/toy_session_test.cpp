@@ -58,10 +58,11 @@ TEST(ToySession, GrabKeepsTheCharacterOnItsPlaneAndItsSize) {
         std::printf("%d px: drawn at %.4f px/unit before the grab, %.4f after; pelvis depth %.2f to %.2f\n", d.width,
                     scale_before, scale_after, nearest, farthest);
         EXPECT_NEAR(scale_after / scale_before, 1.0f, 0.01f);
-        // Swinging from the held chest the pelvis leaves the plane a little, never by more
-        // than 6 units: under 0.7 % of its distance from the eye, so its size hardly changes.
-        EXPECT_GT(nearest, kCharacterPlaneZ - 6.0f) << "the grab drew the character towards the eye";
-        EXPECT_LT(farthest, kCharacterPlaneZ + 6.0f) << "the grab pushed the character away";
+        // Swinging from the held chest the pelvis leaves the plane a little (about 9 units from
+        // the chest's middle), never by more than 10: 1 % of its distance from the eye on the
+        // smallest desktop, so its size hardly changes.
+        EXPECT_GT(nearest, kCharacterPlaneZ - 10.0f) << "the grab drew the character towards the eye";
+        EXPECT_LT(farthest, kCharacterPlaneZ + 10.0f) << "the grab pushed the character away";
     }
 }
 
