@@ -73,13 +73,17 @@ std::string help_page_html(const HelpPageFacts& f) {
                     "<dt>About VonziWorks</dt><dd>shows the About box with the version; its pictures open "
                     "this page.</dd>\n"
                     "<dt>Exit</dt><dd>ends the program.</dd>\n"
+                    "<dt>Sound</dt><dd>mutes the toy and unmutes it; the volume slider keeps its place.</dd>\n"
+                    "<dt>Start at login</dt><dd>switches the autostart entry on and off.</dd>\n"
                     "</dl>\n"
                     "<p>When no notification area runs, Wobbleto says so once in its terminal and the icon "
                     "appears as soon as one starts. Only one copy runs on a display.</p>\n");
     html += section(kHelpSections[4],
-                    "<p>Settings live in <code>$XDG_CONFIG_HOME/wobbleto/settings.ini</code>.</p>\n"
+                    "<p>Settings live in <code>$XDG_CONFIG_HOME/wobbleto/settings.ini</code>: the volume, "
+                    "whether the sound is on, the gravity, the panel's place and the toys'.</p>\n"
                     "<p>On start Wobbleto registers itself to start with your desktop session, in "
-                    "<code>$XDG_CONFIG_HOME/autostart/Wobbleto.desktop</code>; delete that file to stop it. "
+                    "<code>$XDG_CONFIG_HOME/autostart/Wobbleto.desktop</code>; untick &ldquo;Start at "
+                    "login&rdquo; in the menu to stop it, and it stays off. "
                     "Where <code>XDG_CONFIG_HOME</code> is not set, both are under <code>~/.config</code>.</p>\n");
     html += section(kHelpSections[5],
                     "<p>Installed with <code>cmake --install</code>: choose &ldquo;Uninstall Wobbleto_Alpha&rdquo; "
