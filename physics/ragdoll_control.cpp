@@ -19,10 +19,6 @@ constexpr float kPokeUp = 20.0f, kPokeAway = 50.0f;
 constexpr float kRestPixelsPerSecond = 2.0f;
 constexpr float kRestSeconds = 3.0f;
 constexpr float kWeightlessGiveUp = 10.0f;    // without gravity, settled this long after the last grab
-// With gravity a ragdoll has come to rest long before this, unless it is wedged between
-// bodies that cannot give way (the panel and a toy), where the solver keeps it trembling
-// for good: then it is settled all the same, so that it fades and walks in again.
-constexpr float kWedgedGiveUp = 20.0f;
 constexpr int kChestBody = 1;
 
 bool is_part(int picked_part) { return picked_part >= 0 && picked_part < kRagdollBodyCount; }
@@ -257,7 +253,7 @@ int Wobbleto_Ragdoll::FadeOutRequest() {
         return 1;
     }
     rest_timer = 0.0f;
-    return time_since_grab > (gravity_factor == 0.0f ? kWeightlessGiveUp : kWedgedGiveUp) ? 1 : 0;
+    return time_since_grab > kWeightlessGiveUp && gravity_factor == 0.0f ? 1 : 0;
 }
 
 void Wobbleto_Ragdoll::Update(CCharacterMesh* mesh, const mouse_data& mouse, const D3DXVECTOR3& character_position) {
